@@ -1,0 +1,66 @@
+#include "platform/machine.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace velmic {
+
+Machine::Machine(const Options& options, BreakSignals& breaks)
+    : breaks_(breaks), last_frame_(options.frames), script_(options.keys) {}
+
+void Machine::set_video_mode(VideoMode mode) {
+  mode_ = mode;
+  screen_.fill(0);
+  // Mode 13h's default palette is not the program's; it loads its own at
+  // once, so only the cleared state matters here.
+  dac_.fill(0);
+}
+
+void Machine::load_palette(Palette pal) {
+  for (size_t i = 0; i < dac_.size(); ++i) dac_[i] = pal[i] & 0x3F;  // the DAC keeps 6 bits
+}
+
+void Machine::copy_frame(Frame frame) {
+  std::memcpy(screen_.data(), frame.data(), screen_.size());
+  ++frames_shown_;
+  for (auto& sink : sinks_) sink->frame(frames_shown_, screen_, dac_);
+  type_scripted_keys();
+}
+
+// Keys of --keys for this frame, typed while it is on the screen, so that the
+// key check at the end of the frame sees them. The last frame of --frames
+// types Esc ahead of them: nothing typed after it could be drawn anyway.
+void Machine::type_scripted_keys() {
+  if (last_frame_ && frames_shown_ >= *last_frame_) {
+    keys_.clear();
+    keys_.push(SCAN_ESC);
+  }
+  while (next_key_ < script_.size() && script_[next_key_].frame <= frames_shown_)
+    keys_.push(script_[next_key_++].scan);
+}
+
+int Machine::peek_key() {
+  // A break request (Ctrl+C, SIGTERM, SIGHUP) acts as an exit key ahead of
+  // everything typed.
+  if (breaks_.requested()) return SCAN_ESC;
+  return keys_.peek();
+}
+
+void Machine::write_text(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+void Machine::terminate(int code) {
+  ticker_.set(TickVector{});
+  exit_code_ = code;
+  for (auto& sink : sinks_) {
+    std::string error;
+    if (!sink->finish(error)) {
+      std::fprintf(stderr, "velmic: %s\n", error.c_str());
+      exit_code_ = 2;
+    }
+  }
+}
+
+}  // namespace velmic

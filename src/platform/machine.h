@@ -1,0 +1,64 @@
+// What every backend shares: the screen memory, the DAC palette, the key
+// buffer, the timer tick, break signals, scripted keys and frame sinks.
+// A backend derives from it and adds the showing of frames.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/keybuffer.h"
+#include "platform/options.h"
+#include "platform/platform.h"
+#include "platform/signals.h"
+#include "platform/sink.h"
+#include "platform/ticker.h"
+
+namespace velmic {
+
+class Machine : public Platform {
+ public:
+  Machine(const Options& options, BreakSignals& breaks);
+
+  void add_sink(std::unique_ptr<FrameSink> sink) { sinks_.push_back(std::move(sink)); }
+
+  void set_video_mode(VideoMode mode) override;
+  void load_palette(Palette pal) override;
+  void wait_retrace() override {}
+  void copy_frame(Frame frame) override;
+  int peek_key() override;
+  void flush_keys() override { keys_.clear(); }
+  TickVector get_tick_vector() override { return ticker_.get(); }
+  void set_tick_vector(TickVector vector) override { ticker_.set(vector); }
+  void write_text(std::string_view text) override;
+  void terminate(int code) override;
+
+  int exit_code() const { return exit_code_; }
+  VideoMode mode() const { return mode_; }
+  const std::array<uint8_t, SCREEN_BYTES>& screen() const { return screen_; }
+  const std::array<uint8_t, PALETTE_BYTES>& palette() const { return dac_; }
+  uint64_t frames_shown() const { return frames_shown_; }
+
+ protected:
+  // A keystroke from the backend's own keyboard (window key presses).
+  void type_key(uint8_t scan) { keys_.push(scan); }
+
+ private:
+  void type_scripted_keys();
+
+  VideoMode mode_ = VideoMode::Text;
+  std::array<uint8_t, SCREEN_BYTES> screen_{};   // the frame memory at A000h
+  std::array<uint8_t, PALETTE_BYTES> dac_{};     // 6-bit red, green, blue
+  KeyBuffer keys_;
+  Ticker ticker_;
+  BreakSignals& breaks_;
+  std::vector<std::unique_ptr<FrameSink>> sinks_;
+  std::optional<uint64_t> last_frame_;           // --frames
+  std::vector<ScriptedKey> script_;              // --keys
+  size_t next_key_ = 0;                          // first key of script_ not yet typed
+  uint64_t frames_shown_ = 0;
+  int exit_code_ = 0;
+};
+
+}  // namespace velmic

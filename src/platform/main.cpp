@@ -1,0 +1,56 @@
+// The executables velmic-a and velmic-b: the command line, the backend, the run.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dump.h"
+#include "platform/headless.h"
+#include "platform/options.h"
+#include "platform/signals.h"
+#include "velmic.h"
+
+#ifndef VELMIC_VARIANT
+#error "build with VELMIC_VARIANT set to A or B"
+#endif
+
+namespace {
+
+constexpr velmic::Variant VARIANT = velmic::Variant::VELMIC_VARIANT;
+
+int refuse(const std::string& program, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace velmic;
+  // Before any thread exists, so that all of them leave the break signals
+  // to the frame loop.
+  BreakSignals breaks;
+
+  const std::string program = argc > 0 ? argv[0] : "velmic";
+  const ParseResult parsed = parse_options(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.error.empty())
+    return refuse(program, parsed.error + " (see --help)");
+  const Options& options = parsed.options;
+  if (options.help) {
+    std::fputs(usage(program).c_str(), stdout);
+    return 0;
+  }
+  if (!options.headless) return refuse(program, "no display backend is available; use --headless");
+
+  auto machine = std::make_unique<Headless>(options, breaks);
+  if (!options.dump.empty()) {
+    std::string error;
+    auto dump = DumpSink::open(options.dump, error);
+    if (!dump) return refuse(program, error);
+    machine->add_sink(std::move(dump));
+  }
+
+  auto velmic = std::make_unique<VelmicProgram>(*machine, VARIANT);
+  velmic->START();
+  return machine->exit_code();
+}

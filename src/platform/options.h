@@ -1,0 +1,41 @@
+// The command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmic {
+
+// One keystroke of --keys: typed during frame `frame` (counted from 1).
+struct ScriptedKey {
+  uint64_t frame;
+  uint8_t scan;
+};
+
+struct Options {
+  bool help = false;
+  bool headless = false;
+  bool fullscreen = false;
+  bool vga_timing = false;             // pace at 70 Hz even where vsync exists
+  std::optional<uint64_t> frames;      // end after this many frames
+  std::vector<ScriptedKey> keys;       // in typing order
+  std::string dump;                    // every presented frame, raw
+  std::string screenshot;              // indexed PNG
+  std::optional<uint64_t> screenshot_frame;
+  std::string record;                  // animated GIF
+};
+
+struct ParseResult {
+  Options options;
+  std::string error;  // empty when the command line is good
+};
+
+inline constexpr uint64_t MAX_FRAMES = 1'000'000'000'000ULL;
+inline constexpr size_t MAX_SCRIPTED_KEYS = 1'000'000;
+
+ParseResult parse_options(const std::vector<std::string>& args);
+std::string usage(const std::string& program);
+
+}  // namespace velmic

@@ -1,0 +1,40 @@
+// GOURAUD: the Gouraud triangle rasteriser.
+//
+// Set the nine inputs, call GOURAUDSHADE(). The triangle is filled into the
+// 320 x 200 frame with the corner colours interpolated in 24.8 fixed point
+// along the edges and across each row, clipped to rows 0..199 and columns
+// 0..318. The call reorders the corners in place (sorted by row).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "types.h"
+
+namespace velmic {
+
+class Gouraud {
+ public:
+  explicit Gouraud(std::span<uint8_t, SCREEN_BYTES> bufor) : BUFOR(bufor.data()) {}
+
+  void GOURAUDSHADE();
+
+  // Inputs: the corners' columns, rows and colour indices.
+  int32_t X1 = 0, X2 = 0, X3 = 0;
+  int32_t Y1 = 0, Y2 = 0, Y3 = 0;
+  int32_t K1 = 0, K2 = 0, K3 = 0;
+
+  // Working state, 24.8 fixed point: per-row steps and current values of
+  // x and colour along edges 1-2, 1-3 (the long edge) and 2-3.
+  int32_t DX12 = 0, DX13 = 0, DX23 = 0;
+  int32_t X12 = 0, X13 = 0, X23 = 0;
+  int32_t DK12 = 0, DK13 = 0, DK23 = 0;
+  int32_t K12 = 0, K13 = 0, K23 = 0;
+  int32_t DK = 0;  // colour step per pixel of the current span
+  int16_t YA = 0;  // the current row
+
+ private:
+  uint8_t* BUFOR;  // the frame being drawn
+};
+
+}  // namespace velmic

@@ -1,0 +1,33 @@
+// QSORT: the iterative quicksort of the depth records.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+
+#include "types.h"
+
+namespace velmic {
+
+// One depth record: the face's key and its reference.
+struct ZREKORD {
+  float key;      // sum of the three corners' z
+  uint16_t face;  // entry of LACZ
+};
+
+class Qsort {
+ public:
+  // Sorts records 0..n-1 of ZBUFFOR by ascending key, in place (n >= 2).
+  void SORT(uint16_t n);
+
+  std::array<ZREKORD, FACES> ZBUFFOR{};
+  struct Range {
+    uint16_t left, right;
+  };
+  std::array<Range, FACES> TABINDEKSOW{};  // pending ranges
+  uint16_t IL = 0, IP = 0;                 // the range being partitioned
+  int32_t LAX = 0;                         // the pivot's record
+  static constexpr float L1_12 = std::bit_cast<float>(0x3DAAAAABu);  // just above 1/12
+};
+
+}  // namespace velmic

@@ -1,0 +1,135 @@
+// velmic: the program.
+//
+// One object holds everything the program keeps for the whole run: the
+// angles and the light, the counters, the screen buffer and palette, the
+// model's working tables and the pipeline modules. START() runs it on a
+// platform: start-up, the frame loop, and the exit sequence.
+//
+//   VelmicProgram program(platform, Variant::A);
+//   program.START();   // returns once the exit sequence has run
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cstdint>
+
+#include "platform/platform.h"
+#include "proc/gouraud.h"
+#include "proc/kamera.h"
+#include "proc/light.h"
+#include "proc/obrotyf.h"
+#include "proc/qsort.h"
+#include "types.h"
+
+namespace velmic {
+
+enum class Variant { A, B };
+
+// The variant's palette (6-bit red, green, blue per entry) and clear colour.
+const std::array<uint8_t, PALETTE_BYTES>& palette_of(Variant variant);
+uint8_t clear_colour_of(Variant variant);
+
+// The built-in model, as the program carries it.
+extern const std::array<PUNKT3D, VERTICES> OBIEKT;  // the sphere's vertices
+extern const std::array<FACE, FACES> LACZ_MODEL;     // faces as vertex numbers
+extern const std::array<PUNKT3D, VERTICES> WERSOR;   // vertex normals
+
+class VelmicProgram {
+ public:
+  VelmicProgram(Platform& platform, Variant variant);
+  VelmicProgram(const VelmicProgram&) = delete;
+  VelmicProgram& operator=(const VelmicProgram&) = delete;
+
+  // The whole run. Returns after BYEBYE.
+  void START();
+
+  // The pieces of the run, in the order START uses them.
+  void startup();
+  bool MAIN();      // one frame; false once a key other than the six ends it
+  void exit_sequence();
+
+  // One frame's stages.
+  void clear();            // BUFOR = KOLORTLA
+  void OBIEKTTRANSFER();
+  void OBROTY();
+  void OBSERWATOR();
+  void KOLORY();
+  void WIDOCZNOSC();
+  void SORTOWANIE();
+  void SUMUJZETY();
+  void advance_angle();    // DALEJ's angle step
+
+  // Keyboard.
+  bool KLAWISZ();          // false when the exit sequence is to start
+  void LEWO();
+  void PRAWO();
+  void GORA();
+  void DOL();
+  void PRZOD();
+  void TYL();
+  void MAIN1();
+
+  // Screen.
+  void USTAWPALETE();
+  void RASTER();
+  void NAEKRAN();
+
+  // Model set-up.
+  void PRZELICZPOLACZENIA();
+
+  // Exit report.
+  void KONWERSJA();
+  void BYEBYE();
+  static void PRZERWANIE1CH(void* self);  // the timer tick
+
+  // Angles and the light (float32 radians).
+  float KATX = 0, KATY = 0, KATZ = 0;
+  float KATLX = 0, KATLY = 0;
+  float LXX = 0, LYY = 0, LZZ = -1.0f;
+  float LX = 0, LY = 0, LZ = 0;
+  static constexpr float RADIAN = std::bit_cast<float>(0x3C8EFA35u);   // one degree
+  static constexpr float RADIAN2 = std::bit_cast<float>(0x40C90FDBu);  // a full turn
+  static constexpr float ZOOM = std::bit_cast<float>(0x3C23D70Au);     // 0.01
+  static constexpr float TIME = std::bit_cast<float>(0x3D6147AEu);     // 0.055 s a tick
+  static constexpr float SETKA = 100.0f;
+  static constexpr float DYCHA = 10.0f;
+
+  // Counters. The original's were 16 bits and its report went wrong after
+  // 32,768 frames or ticks (half an hour); these are wide enough for any run
+  // and give the same report for every shorter one.
+  uint64_t FRAME = 0;
+  std::atomic<uint64_t> CZAS{0};
+  static_assert(std::atomic<uint64_t>::is_always_lock_free);
+
+  // The report line: CR, LF, "ddd.dd", a space, "klatek/sek", '$'.
+  std::array<char, 20> TEKST{'\r', '\n', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 'k',
+                             'l', 'a', 't', 'e', 'k', '/', 's', 'e', 'k', '$'};
+  TickVector INTVEC{};  // INTSEG:INTOFFS, the tick handler before start-up
+
+  // Screen.
+  std::array<uint8_t, SCREEN_BYTES> BUFOR{};
+  const std::array<uint8_t, PALETTE_BYTES>& PAL;
+  const uint8_t KOLORTLA;
+
+  // The model's working tables.
+  std::array<FACE, FACES> LACZ = LACZ_MODEL;
+  std::array<PUNKT3D, VERTICES> TABLICAPUNKTOW3D{};
+  std::array<PUNKT3D, VERTICES> TABLICAWERSOROW{};
+  std::array<PUNKT2D, VERTICES> TABLICAPUNKTOW2D{};
+  std::array<int32_t, VERTICES> TABLICAKOLOROW{};
+  std::array<uint16_t, FACES> TABLICAWIDOCZNOSCI{};
+  uint16_t ILEWIDAC = 0;
+
+  // Pipeline modules.
+  Obrotyf obrotyf;
+  Kamera kamera;
+  Light light;
+  Qsort qsort;
+  Gouraud gouraud{BUFOR};
+
+ private:
+  Platform& platform_;
+};
+
+}  // namespace velmic

@@ -1,0 +1,21 @@
+// Runs a program of the project with arguments and collects what it printed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace velmic::test {
+
+struct ProcessResult {
+  int exit_code = -1;  // 128 + signal when killed by one
+  std::string out, err;
+};
+
+// Runs `path` with `args`; `signal_after_ms` > 0 sends `signal` that long
+// after the start. Killed after `timeout_ms`.
+ProcessResult run_process(const std::string& path, const std::vector<std::string>& args,
+                          int timeout_ms = 60000, int signal = 0, int signal_after_ms = 0);
+
+std::string temp_path(const std::string& name);  // a fresh path in a test folder
+
+}  // namespace velmic::test
