@@ -1,14 +1,63 @@
-// Depth sort and drawing pass. (The sort and the drawing are still to come;
-// the frame is presented as cleared.)
+// Depth sort and the drawing pass, far to near, then the light's marker.
+#include <bit>
+
 #include "velmic.h"
 
 namespace velmic {
 
-void VelmicProgram::SUMUJZETY() {}
+using fpu::ext;
+
+static int vertex_of(uint16_t reference) { return reference / 8; }
+
+void VelmicProgram::SUMUJZETY() {
+  for (int k = 0; k < ILEWIDAC; ++k) {
+    const uint16_t f = TABLICAWIDOCZNOSCI[k];
+    const float za = TABLICAPUNKTOW3D[vertex_of(LACZ[f].a)].z;
+    const float zb = TABLICAPUNKTOW3D[vertex_of(LACZ[f].b)].z;
+    const float zc = TABLICAPUNKTOW3D[vertex_of(LACZ[f].c)].z;
+    qsort.ZBUFFOR[k] = ZREKORD{fpu::store32((ext(za) + ext(zb)) + ext(zc)), f};
+  }
+}
 
 void VelmicProgram::SORTOWANIE() {
+  if (ILEWIDAC > 0) {
+    SUMUJZETY();
+    if (ILEWIDAC > 1) qsort.SORT(ILEWIDAC);
+    // PRZYGOTUJRYSOWANIE: from the largest key down; nearer faces paint over.
+    do {  // PRZYGOTUJPETLA
+      const FACE& face = LACZ[qsort.ZBUFFOR[ILEWIDAC - 1].face];
+      const int a = vertex_of(face.a), b = vertex_of(face.b), c = vertex_of(face.c);
+      gouraud.X1 = TABLICAPUNKTOW2D[a].x;
+      gouraud.Y1 = TABLICAPUNKTOW2D[a].y;
+      gouraud.K1 = TABLICAKOLOROW[a];
+      gouraud.X2 = TABLICAPUNKTOW2D[b].x;
+      gouraud.Y2 = TABLICAPUNKTOW2D[b].y;
+      gouraud.K2 = TABLICAKOLOROW[b];
+      gouraud.X3 = TABLICAPUNKTOW2D[c].x;
+      gouraud.Y3 = TABLICAPUNKTOW2D[c].y;
+      gouraud.K3 = TABLICAKOLOROW[c];
+      gouraud.GOURAUDSHADE();
+    } while (--ILEWIDAC > 0);
+  }
+  mark_light();
   RASTER();
   NAEKRAN();
 }
 
+// The light projected in place: LX and LY then hold its screen position's
+// bits. One pixel of colour 255, on top of everything, when it is on screen.
+void VelmicProgram::mark_light() {
+  PUNKT2D screen{};
+  kamera.CAMERA(PUNKT3D{LX, LY, LZ}, screen);
+  LX = std::bit_cast<float>(screen.x);
+  LY = std::bit_cast<float>(screen.y);
+  if (screen.x == BEHIND_EYE && screen.y == BEHIND_EYE) return;
+  const int32_t x = kamera.XX, y = kamera.YY;
+  if (x < 0 || x > 319 || y < 0 || y > 199) return;
+  BUFOR[y * 320 + x] = 255;
+}
+
 }  // namespace velmic
+
+// Until the rasteriser lands: draws nothing.
+__attribute__((weak)) void velmic::Gouraud::GOURAUDSHADE() {}

@@ -1,10 +1,49 @@
-// Transform and projection of the model. (Still to come.)
+// Turning the model and the light, and projecting the vertices.
+#include <bit>
+
 #include "velmic.h"
 
 namespace velmic {
 
-void VelmicProgram::OBIEKTTRANSFER() {}
-void VelmicProgram::OBROTY() {}
-void VelmicProgram::OBSERWATOR() {}
+// Every frame starts from the built-in model: the turn is absolute.
+void VelmicProgram::OBIEKTTRANSFER() {
+  TABLICAPUNKTOW3D = OBIEKT;
+  TABLICAWERSOROW = WERSOR;
+}
+
+void VelmicProgram::OBROTY() {
+  obrotyf.set_angles(KATX, KATY, KATZ);
+  for (auto* table : {&TABLICAPUNKTOW3D, &TABLICAWERSOROW}) {  // OBROTYPETLA, OBROTYPETLA2
+    for (PUNKT3D& p : *table) {
+      obrotyf.X = p.x;
+      obrotyf.Y = p.y;
+      obrotyf.Z = p.z;
+      obrotyf.ROTACJAX();
+      p = PUNKT3D{obrotyf.X, obrotyf.Y, obrotyf.Z};
+    }
+  }
+  // The light borrows the model's angles: (0, 0, LZZ) about X by KATLX,
+  // then about Y by KATLY; the turn about Z by 0 changes nothing.
+  const float katx = KATX, katy = KATY, katz = KATZ;
+  KATX = KATLX;
+  KATY = KATLY;
+  KATZ = 0.0f;
+  obrotyf.set_angles(KATX, KATY, KATZ);
+  obrotyf.X = LXX;
+  obrotyf.Y = LYY;
+  obrotyf.Z = LZZ;
+  obrotyf.ROTACJAX();
+  LX = obrotyf.X;
+  LY = obrotyf.Y;
+  LZ = obrotyf.Z;
+  KATZ = katz;
+  KATY = katy;
+  KATX = katx;
+}
+
+void VelmicProgram::OBSERWATOR() {
+  for (int i = 0; i < VERTICES; ++i)  // PERSPEKTYWAPETLA
+    kamera.CAMERA(TABLICAPUNKTOW3D[i], TABLICAPUNKTOW2D[i]);
+}
 
 }  // namespace velmic

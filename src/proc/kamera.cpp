@@ -22,3 +22,26 @@ void Kamera::LICZWEKTORY(const std::array<PUNKT3D, 4>& p) {
 }
 
 }  // namespace velmic
+
+namespace velmic {
+
+void Kamera::CAMERA(const PUNKT3D& src, PUNKT2D& dst) {
+  // Everything is read before dst, which may overlay src, is written.
+  const fpu::ext dx = fpu::ext(src.x) - XE, dy = fpu::ext(src.y) - YE, dz = fpu::ext(src.z) - ZE;
+  X = fpu::store32(dx);
+  Y = fpu::store32(dy);
+  Z = fpu::store32(dz);
+  // The depth uses the differences as they were before the float32 store.
+  const fpu::ext d = dx * VX + dy * VY + dz * VZ;
+  if (!(d > 0)) {  // on or behind the eye plane, or NaN
+    dst = PUNKT2D{BEHIND_EYE, BEHIND_EYE};
+    return;
+  }
+  const fpu::ext a = fpu::ext(X) * UX + fpu::ext(Y) * UY + fpu::ext(Z) * UZ;
+  const fpu::ext b = fpu::ext(X) * WX + fpu::ext(Y) * WY + fpu::ext(Z) * WZ;
+  YY = fpu::to_int32(b / (d * W) * SY + YRESPOL);
+  XX = fpu::to_int32(a / (d * U) * SX + XRESPOL);
+  dst = PUNKT2D{XX, YY};
+}
+
+}  // namespace velmic
