@@ -1,12 +1,10 @@
-// The built-in model. (The sphere's tables are still to come; until then the
-// model is empty and nothing is drawn.)
+// The built-in model: a sphere of radius 0.5, nine rings of 15 vertices and
+// two poles, 270 faces, and a normal per vertex.
 #include "velmic.h"
 
 namespace velmic {
 
-const std::array<PUNKT3D, VERTICES> OBIEKT{};
-const std::array<FACE, FACES> LACZ_MODEL{};
-const std::array<PUNKT3D, VERTICES> WERSOR{};
+#include "model_data.inc"
 
 // Each vertex number becomes the byte position of the vertex's PUNKT2D
 // entry (8 bytes each), as a 16-bit word.
