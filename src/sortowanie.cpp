@@ -58,6 +58,3 @@ void VelmicProgram::mark_light() {
 }
 
 }  // namespace velmic
-
-// Until the rasteriser lands: draws nothing.
-__attribute__((weak)) void velmic::Gouraud::GOURAUDSHADE() {}
