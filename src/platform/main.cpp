@@ -7,6 +7,7 @@
 #include "platform/dump.h"
 #include "platform/headless.h"
 #include "platform/options.h"
+#include "platform/png_sink.h"
 #include "platform/signals.h"
 #include "velmic.h"
 
@@ -48,6 +49,12 @@ int main(int argc, char** argv) {
     auto dump = DumpSink::open(options.dump, error);
     if (!dump) return refuse(program, error);
     machine->add_sink(std::move(dump));
+  }
+  if (!options.screenshot.empty()) {
+    std::string error;
+    auto screenshot = PngSink::open(options.screenshot, options.screenshot_frame, error);
+    if (!screenshot) return refuse(program, error);
+    machine->add_sink(std::move(screenshot));
   }
 
   auto velmic = std::make_unique<VelmicProgram>(*machine, VARIANT);
