@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/dump.h"
+#include "platform/gif_sink.h"
 #include "platform/headless.h"
 #include "platform/options.h"
 #include "platform/png_sink.h"
@@ -55,6 +56,12 @@ int main(int argc, char** argv) {
     auto screenshot = PngSink::open(options.screenshot, options.screenshot_frame, error);
     if (!screenshot) return refuse(program, error);
     machine->add_sink(std::move(screenshot));
+  }
+  if (!options.record.empty()) {
+    std::string error;
+    auto recording = GifSink::open(options.record, error);
+    if (!recording) return refuse(program, error);
+    machine->add_sink(std::move(recording));
   }
 
   auto velmic = std::make_unique<VelmicProgram>(*machine, VARIANT);
