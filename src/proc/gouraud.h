@@ -4,6 +4,11 @@
 // 320 x 200 frame with the corner colours interpolated in 24.8 fixed point
 // along the edges and across each row, clipped to rows 0..199 and columns
 // 0..318. The call reorders the corners in place (sorted by row).
+//
+// Any nine values are accepted. Whatever they are, the call ends after at
+// most 65,536 row steps per part, writes only rows 0..199 and columns 0..318,
+// and, for corner colours in 0..255, writes no colour outside the range of
+// the three corner colours.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +39,16 @@ class Gouraud {
   int16_t YA = 0;  // the current row
 
  private:
+  void SORTUJ();         // orders the corners by row
+  void LICZPRZYROSTY();  // edge set-up: start values and per-row steps
+  bool OBLICZENIA1();    // upper part; false when it ran off the bottom
+  void OBLICZENIA2();    // lower part
+  // One row's span between 24.8 x values a and b with colours ka and kb.
+  void POROWNAJ(int32_t a, int32_t ka, int32_t b, int32_t kb);
+  // Fills row YA from column xl up to, not including, xr; xl < xr,
+  // xl <= 318, xr >= 1; kl and kr are the 24.8 colours at the two ends.
+  void RESZTA(int16_t xl, int16_t xr, int32_t kl, int32_t kr);
+
   uint8_t* BUFOR;  // the frame being drawn
 };
 
