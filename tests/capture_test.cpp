@@ -361,6 +361,20 @@ TEST(GifSink, DelaysNeverOverflowTheirSixteenBits) {
   EXPECT_TRUE(gif->images[1].screen == still);
 }
 
+TEST(GifSink, UnfinishedRecordingLeavesNoFile) {
+  const std::string path = temp_path("unfinished.gif");
+  {
+    std::string error;
+    auto sink = GifSink::open(path, error);
+    ASSERT_TRUE(sink) << error;
+    const Pixels frame = frame_with_block(0, 0, 1, 1, 250);
+    const auto palette = ramp_palette(0);
+    for (uint64_t n = 1; n <= 40; ++n) sink->frame(n, Frame(frame.data(), SCREEN_BYTES), Palette(palette));
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_FALSE(leftover_temporaries(path));
+}
+
 TEST(PngSink, KeepsTheWantedFrameOrTheLast) {
   Synthetic s;
   for (int i = 0; i < 5; ++i) {
@@ -478,6 +492,14 @@ TEST(Capture, UnwritablePathsAreRefusedBeforeDrawing) {
       EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
   }
+  // Files opened before the one refused are dropped with it.
+  const std::string dump = temp_path("before.raw"), png = temp_path("before.png");
+  const auto r = run_process(VELMIC_A_PATH, {"--headless", "--frames", "3", "--dump", dump, "--screenshot", png,
+                                             "--record", "/nonexistent-dir/x.gif"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_FALSE(std::filesystem::exists(dump));
+  EXPECT_FALSE(std::filesystem::exists(png));
+  EXPECT_FALSE(leftover_temporaries(png));
 }
 
 TEST(Capture, FullDeviceIsReported) {
