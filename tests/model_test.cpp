@@ -242,6 +242,13 @@ TEST(Model, SixDecimalsOfTheFloat32) {
   // float32 values either side of 0.1545085.
   const long double cos72 = 0.5L * std::cos(72 * std::numbers::pi_v<long double> / 180);
   EXPECT_NEAR(double(model_rules::store(cos72).margin), 3.3468e-9, 1e-13);
+
+  // 2^-7 is 7812.5 millionths exactly: a tie the rule cannot settle. Just
+  // below it the change starts halfway to the float32 under 2^-7, 2^-32 away.
+  EXPECT_THROW(model_rules::store(0.0078125L), std::runtime_error);
+  const model_rules::Stored under = model_rules::store(0.0078125L - 2e-9L);
+  EXPECT_EQ(under.micros, 7812);
+  EXPECT_NEAR(double(under.margin), 2e-9 - 0x1p-32, 1e-15);
 }
 
 TEST(Model, ConversionMakesEachReferenceAByteOffset) {

@@ -59,14 +59,21 @@ inline float decimal_to_float(int64_t micros) {
 // A float32 in millionths. Exact: 24 significant bits times 10^6 < 2^20.
 inline real in_micros(float f) { return real(f) * 1000000.0L; }
 
-// Where the stored decimal changes near the half-millionth h (in
-// millionths): halfway between the two float32 values either side of h.
-// h is never a float32 itself, for it is not a binary fraction.
-inline real switch_point(real h) {
+// How far exact is from where the stored decimal changes near the
+// half-millionth h (in millionths): halfway between the float32 values
+// either side of h. A float32 that is h itself (h = 7812.5 is 2^-7) would
+// be a tie, which store() refuses, so then the change starts at the
+// midpoints around it.
+inline real distance_to_switch(real exact, real h) {
   float below = static_cast<float>(h / 1000000.0L);
   if (in_micros(below) > h) below = std::nextafterf(below, -INFINITY);
   const float above = std::nextafterf(below, INFINITY);
-  return (real(below) + real(above)) / 2;
+  real distance = std::fabs(exact - (real(below) + real(above)) / 2);
+  if (in_micros(below) == h) {
+    const float under = std::nextafterf(below, -INFINITY);
+    distance = std::fmin(distance, std::fabs(exact - (real(under) + real(below)) / 2));
+  }
+  return distance;
 }
 
 inline Stored store(real exact) {
@@ -77,8 +84,8 @@ inline Stored store(real exact) {
   if (scaled - below == 0.5L) throw std::runtime_error("tie in the six-decimal step");
   s.micros = static_cast<int64_t>(scaled - below < 0.5L ? below : below + 1);
   s.value = decimal_to_float(s.micros);  // step 3
-  s.margin = std::fmin(std::fabs(exact - switch_point(real(s.micros) - 0.5L)),
-                       std::fabs(exact - switch_point(real(s.micros) + 0.5L)));
+  s.margin = std::fmin(distance_to_switch(exact, real(s.micros) - 0.5L),
+                       distance_to_switch(exact, real(s.micros) + 0.5L));
   return s;
 }
 
