@@ -150,11 +150,10 @@ void Gouraud::RESZTA(int16_t xl, int16_t xr, int32_t kl, int32_t kr) {
   DK = wrap_sub(static_cast<uint32_t>(kr), static_cast<uint32_t>(kl)) / (xr - xl);
   if (xr > RIGHT_END) xr = RIGHT_END;
   if (xl < 0) {
-    kl = static_cast<int32_t>(static_cast<uint32_t>(kl) +
-                              static_cast<uint32_t>(-xl) * static_cast<uint32_t>(DK));
+    kl = static_cast<int32_t>(static_cast<uint32_t>(kl) + static_cast<uint32_t>(-xl) * static_cast<uint32_t>(DK));
     xl = 0;
   }
-  const int row = YA * 256 + YA * 64;  // YA is 0..199 here
+  const int row = YA * 256 + YA * 64;       // YA is 0..199 here
   uint8_t* const pixel = BUFOR + row + xl;  // the span's first byte
   const int width = xr - xl;                // 1..319 pixels
   const uint32_t step = static_cast<uint32_t>(DK);
