@@ -19,3 +19,6 @@ cmake --build build-asan -j "$jobs"
 echo "== tests (ASan + UBSan)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+echo "== fuzz: the triangle rasteriser (30 s, ASan + UBSan)"
+scripts/fuzz.sh -max_total_time=30 -verbosity=0 -print_final_stats=1

@@ -125,24 +125,24 @@ class Checker {
   // Raw pointers and memcmp keep these scans quick in unoptimised builds.
   // A written byte outside the allowed region differs from its background
   // in at least one of the two runs.
-  static std::string outside(const GuardedFrame& f, uint8_t background) {
-    const std::vector<uint8_t> plain(GUARD, background);
+  std::string outside(const GuardedFrame& f, uint8_t background) {
+    std::memset(plain_.data(), background, plain_.size());
     const uint8_t* const frame = f.bytes.data() + GUARD;
-    if (std::memcmp(f.bytes.data(), plain.data(), GUARD) != 0) return "wrote before the frame";
-    if (std::memcmp(frame + SCREEN_BYTES, plain.data(), GUARD) != 0) return "wrote after the frame";
+    if (std::memcmp(f.bytes.data(), plain_.data(), GUARD) != 0) return "wrote before the frame";
+    if (std::memcmp(frame + SCREEN_BYTES, plain_.data(), GUARD) != 0) return "wrote after the frame";
     for (int y = 0; y < SCREEN_H; ++y)
       if (frame[y * SCREEN_W + SCREEN_W - 1] != background) return "wrote column 319 of row " + std::to_string(y);
     return {};
   }
 
-  static std::string colours(const GuardedFrame& f, uint8_t background, int lo, int hi) {
+  std::string colours(const GuardedFrame& f, uint8_t background, int lo, int hi) {
     bool wrong[256];  // per byte value: written and outside lo..hi
     for (int v = 0; v < 256; ++v) wrong[v] = v != background && (v < lo || v > hi);
-    const std::vector<uint8_t> plain(SCREEN_W, background);
+    std::memset(plain_.data(), background, plain_.size());
     const uint8_t* const frame = f.bytes.data() + GUARD;
     for (int y = 0; y < SCREEN_H; ++y) {
       const uint8_t* const row = frame + y * SCREEN_W;
-      if (std::memcmp(row, plain.data(), SCREEN_W) == 0) continue;
+      if (std::memcmp(row, plain_.data(), SCREEN_W) == 0) continue;
       for (int x = 0; x < SCREEN_W; ++x)
         if (wrong[row[x]])
           return "colour " + std::to_string(row[x]) + " at (" + std::to_string(x) + ", " + std::to_string(y) +
@@ -152,6 +152,7 @@ class Checker {
   }
 
   GuardedFrame a_, b_, other_;
+  std::vector<uint8_t> plain_ = std::vector<uint8_t>(GUARD);  // background bytes to compare with
 };
 
 }  // namespace velmic::probe
