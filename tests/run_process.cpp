@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,13 @@ namespace velmic::test {
 
 ProcessResult run_process(const std::string& path, const std::vector<std::string>& args, int timeout_ms,
                           int signal, int signal_after_ms) {
+  std::vector<SignalAt> signals;
+  if (signal != 0) signals.push_back({signal, signal_after_ms});
+  return run_process(path, args, timeout_ms, signals);
+}
+
+ProcessResult run_process(const std::string& path, const std::vector<std::string>& args, int timeout_ms,
+                          const std::vector<SignalAt>& signals) {
   int out_pipe[2], err_pipe[2];
   if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) return {};
   posix_spawn_file_actions_t actions;
@@ -45,21 +53,24 @@ ProcessResult run_process(const std::string& path, const std::vector<std::string
     return result;
   }
   const auto start = std::chrono::steady_clock::now();
-  bool signalled = signal == 0;
+  const auto since_start = [&] {
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+  };
+  size_t next_signal = 0;  // the first of `signals` not yet sent
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   int open_fds = 2;
   while (open_fds > 0) {
-    const auto elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    if (!signalled && elapsed >= signal_after_ms) {
-      kill(pid, signal);
-      signalled = true;
-    }
+    const int elapsed = since_start();
+    while (next_signal < signals.size() && elapsed >= signals[next_signal].after_ms)
+      kill(pid, signals[next_signal++].number);
     if (elapsed >= timeout_ms) {
       kill(pid, SIGKILL);
       break;
     }
-    if (poll(fds, 2, 10) <= 0) continue;
+    int wait_ms = 10;
+    if (next_signal < signals.size()) wait_ms = std::clamp(signals[next_signal].after_ms - elapsed, 0, wait_ms);
+    if (poll(fds, 2, wait_ms) <= 0) continue;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
       char buf[65536];
@@ -76,6 +87,7 @@ ProcessResult run_process(const std::string& path, const std::vector<std::string
     if (fd.fd >= 0) close(fd.fd);
   int status = 0;
   waitpid(pid, &status, 0);
+  result.elapsed_ms = since_start();
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }

@@ -9,12 +9,22 @@ namespace velmic::test {
 struct ProcessResult {
   int exit_code = -1;  // 128 + signal when killed by one
   std::string out, err;
+  int elapsed_ms = 0;  // from the start until the process had ended
+};
+
+// A signal to send while the process runs.
+struct SignalAt {
+  int number;
+  int after_ms;  // after the start; signals due at the same time go back to back
 };
 
 // Runs `path` with `args`; `signal_after_ms` > 0 sends `signal` that long
 // after the start. Killed after `timeout_ms`.
 ProcessResult run_process(const std::string& path, const std::vector<std::string>& args,
                           int timeout_ms = 60000, int signal = 0, int signal_after_ms = 0);
+// The same with any number of signals, each sent once in the order given.
+ProcessResult run_process(const std::string& path, const std::vector<std::string>& args, int timeout_ms,
+                          const std::vector<SignalAt>& signals);
 
 std::string temp_path(const std::string& name);  // a fresh path in a test folder
 

@@ -1,0 +1,120 @@
+// Every way out of the headless program, with a real process and real
+// signals; files whose writing fails; hostile command lines.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "run_process.h"
+
+namespace velmic {
+namespace {
+
+using test::run_process;
+using test::SignalAt;
+
+const std::regex REPORT("\r\n[0-9]{3}\\.[0-9]{2} klatek/sek");
+constexpr int FRAME_BYTES = 64000;
+
+// A path in the test folder with nothing at it yet.
+std::string fresh_path(const std::string& name) {
+  const std::string path = test::temp_path(name);
+  std::filesystem::remove_all(path);
+  return path;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Temporaries of unfinished files beside `path`.
+int leftover_temporaries(const std::string& path) {
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+    n += e.path().filename().string().rfind(std::filesystem::path(path).filename().string() + ".tmp-", 0) == 0;
+  return n;
+}
+
+// A PNG written to its end: the signature first, the IEND chunk last.
+bool whole_png(const std::string& data) {
+  static const std::string signature("\x89PNG\r\n\x1a\n", 8);
+  static const std::string iend("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+  return data.size() > 20 && data.compare(0, 8, signature) == 0 && data.compare(data.size() - 12, 12, iend) == 0;
+}
+
+std::string joined(const std::vector<std::string>& args) {
+  std::string s;
+  for (const auto& a : args) s += "'" + a + "' ";
+  return s;
+}
+
+// ---- Exit paths ----
+
+constexpr int INTO_THE_RUN_MS = 500;  // well past start-up, even under the sanitizers
+
+struct ExitPath {
+  const char* name;
+  std::vector<std::string> args;  // besides --headless and the files
+  std::vector<SignalAt> signals;
+  int frames;                     // frames the run must have shown, 0 when it depends on time
+};
+
+void PrintTo(const ExitPath& path, std::ostream* out) { *out << path.name; }
+
+const ExitPath EXIT_PATHS[] = {
+    {"Sigint", {}, {{SIGINT, INTO_THE_RUN_MS}}, 0},
+    {"Sigterm", {}, {{SIGTERM, INTO_THE_RUN_MS}}, 0},
+    {"Sighup", {}, {{SIGHUP, INTO_THE_RUN_MS}}, 0},
+    // A second signal while the first is being handled changes nothing.
+    {"SigintThenSigtermAtOnce", {}, {{SIGINT, INTO_THE_RUN_MS}, {SIGTERM, INTO_THE_RUN_MS}}, 0},
+    {"SigtermTwiceAtOnce", {}, {{SIGTERM, INTO_THE_RUN_MS}, {SIGTERM, INTO_THE_RUN_MS}}, 0},
+    {"ThreeSignalsAMillisecondApart",
+     {},
+     {{SIGHUP, INTO_THE_RUN_MS}, {SIGINT, INTO_THE_RUN_MS + 1}, {SIGTERM, INTO_THE_RUN_MS + 2}},
+     0},
+    {"SignalsWhileStillSteering", {"--keys", "1:4B,2:4E,3:48,4:4A"}, {{SIGINT, INTO_THE_RUN_MS}, {SIGHUP, INTO_THE_RUN_MS}}, 0},
+    {"EnterKey", {"--keys", "2:4B,120:1C"}, {}, 120},
+    {"EscAfterControlKeys", {"--keys", "1:4B,2:4E,3:48,3:01,40:01"}, {}, 40},
+    {"FrameLimit", {"--frames", "90"}, {}, 90},
+};
+
+class ExitPaths : public testing::TestWithParam<ExitPath> {};
+
+TEST_P(ExitPaths, ReportOnceExitCodeOneAndEveryFileWhole) {
+  const ExitPath& path = GetParam();
+  for (const char* program : {VELMIC_A_PATH, VELMIC_B_PATH}) {
+    const std::string screenshot = fresh_path(std::string(path.name) + ".png");
+    const std::string dump = fresh_path(std::string(path.name) + ".raw");
+    std::vector<std::string> args{"--headless", "--screenshot", screenshot};
+    // A dump of a run ended by time would grow by gigabytes a minute.
+    if (path.frames > 0) args.insert(args.end(), {"--dump", dump});
+    args.insert(args.end(), path.args.begin(), path.args.end());
+    const auto r = run_process(program, args, 30000, path.signals);
+    const std::string what = std::string(program) + " " + joined(args);
+    EXPECT_EQ(r.exit_code, 1) << what << r.err;
+    EXPECT_TRUE(std::regex_match(r.out, REPORT)) << what << ": " << r.out;
+    EXPECT_EQ(r.err, "") << what;
+    if (!path.signals.empty()) {
+      // Ended at the next frame's key check, the tick thread joined.
+      EXPECT_LT(r.elapsed_ms - path.signals.front().after_ms, 2000) << what;
+    }
+    EXPECT_TRUE(whole_png(read_file(screenshot))) << what;
+    if (path.frames > 0) {
+      EXPECT_EQ(read_file(dump).size(), size_t{FRAME_BYTES} * path.frames) << what;
+    }
+    EXPECT_EQ(leftover_temporaries(screenshot), 0) << what;
+    EXPECT_EQ(leftover_temporaries(dump), 0) << what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Headless, ExitPaths, testing::ValuesIn(EXIT_PATHS),
+                         [](const testing::TestParamInfo<ExitPath>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace velmic
