@@ -1,4 +1,5 @@
 // The executables velmic-a and velmic-b: the command line, the backend, the run.
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -32,6 +33,10 @@ int main(int argc, char** argv) {
   // Before any thread exists, so that all of them leave the break signals
   // to the frame loop.
   BreakSignals breaks;
+  // A file-size limit (ulimit -f) is to make a write fail with EFBIG, not
+  // kill the process halfway through a file: the failure is then reported
+  // and the unfinished file removed like any other.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   const std::string program = argc > 0 ? argv[0] : "velmic";
   const ParseResult parsed = parse_options(std::vector<std::string>(argv + 1, argv + argc));

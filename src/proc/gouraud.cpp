@@ -26,11 +26,11 @@ int32_t wrap_sub(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b); }
 int32_t negate(int32_t v) { return static_cast<int32_t>(0u - static_cast<uint32_t>(v)); }
 
 // Signed division truncating toward zero; d is never 0. A negative divisor
-// is made positive first by negating both sides, which leaves every
-// quotient as it is except that of n = -2^31, whose negation wraps to
-// itself: -2^31 / -d then gives what the same edge gives taken downward,
-// -2^31 / d, so an edge has one slope whichever way it is taken and the
-// corner order cannot change the picture. In particular -2^31 / -1, which
+// is made positive by negating both sides. That changes no quotient except
+// where n is -2^31, which has no 32-bit negation and stays -2^31: the result
+// is then that of the downward form, (lower - upper) / (lower row - upper
+// row), so an edge has one slope whichever way it is taken and the order of
+// the corners cannot change the picture. In particular -2^31 / -1, which
 // has no 32-bit quotient, gives -2^31.
 int32_t divide(int32_t n, int32_t d) {
   if (d < 0) {
@@ -57,8 +57,7 @@ void Gouraud::GOURAUDSHADE() {
   SORTUJ();
   // Rows 2^31 or more apart do not fit a 32-bit difference: every step
   // derived from it would have the wrong sign and magnitude. Such a triangle
-  // draws nothing, which keeps every other triangle's colours inside its
-  // corners' range.
+  // draws nothing, so that no triangle's colours leave its corners' range.
   if (static_cast<uint32_t>(Y3) - static_cast<uint32_t>(Y1) >= 0x80000000u) return;
   LICZPRZYROSTY();
   YA = static_cast<int16_t>(Y1);
