@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -115,6 +116,30 @@ TEST_P(ExitPaths, ReportOnceExitCodeOneAndEveryFileWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Headless, ExitPaths, testing::ValuesIn(EXIT_PATHS),
                          [](const testing::TestParamInfo<ExitPath>& info) { return std::string(info.param.name); });
+
+// ---- Files whose writing fails ----
+
+int lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+TEST(FailedFiles, FullDeviceIsOneLineAndExitTwo) {
+  const auto r = run_process(VELMIC_A_PATH, {"--headless", "--frames", "3", "--dump", "/dev/full"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(lines(r.err), 1) << r.err;
+  EXPECT_EQ(r.err.rfind("velmic: /dev/full: ", 0), 0u) << r.err;
+}
+
+TEST(FailedFiles, WriteThatFailsMidwayKeepsTheOldFile) {
+  // A file-size limit stops the dump a tenth of the way in.
+  const std::string dump = fresh_path("limited.raw");
+  { std::ofstream(dump) << "the previous dump"; }
+  const auto r = run_process("/bin/sh", {"-c", "ulimit -f 250 && exec \"$0\" \"$@\"", VELMIC_B_PATH, "--headless",
+                                         "--frames", "20", "--dump", dump});
+  EXPECT_EQ(r.exit_code, 2) << r.err;
+  EXPECT_EQ(lines(r.err), 1) << r.err;
+  EXPECT_NE(r.err.find(dump), std::string::npos) << r.err;
+  EXPECT_EQ(read_file(dump), "the previous dump");
+  EXPECT_EQ(leftover_temporaries(dump), 0);
+}
 
 }  // namespace
 }  // namespace velmic
