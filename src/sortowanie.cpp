@@ -23,25 +23,30 @@ void VelmicProgram::SORTOWANIE() {
   if (ILEWIDAC > 0) {
     SUMUJZETY();
     if (ILEWIDAC > 1) qsort.SORT(ILEWIDAC);
-    // PRZYGOTUJRYSOWANIE: from the largest key down; nearer faces paint over.
-    do {  // PRZYGOTUJPETLA
-      const FACE& face = LACZ[qsort.ZBUFFOR[ILEWIDAC - 1].face];
-      const int a = vertex_of(face.a), b = vertex_of(face.b), c = vertex_of(face.c);
-      gouraud.X1 = TABLICAPUNKTOW2D[a].x;
-      gouraud.Y1 = TABLICAPUNKTOW2D[a].y;
-      gouraud.K1 = TABLICAKOLOROW[a];
-      gouraud.X2 = TABLICAPUNKTOW2D[b].x;
-      gouraud.Y2 = TABLICAPUNKTOW2D[b].y;
-      gouraud.K2 = TABLICAKOLOROW[b];
-      gouraud.X3 = TABLICAPUNKTOW2D[c].x;
-      gouraud.Y3 = TABLICAPUNKTOW2D[c].y;
-      gouraud.K3 = TABLICAKOLOROW[c];
-      gouraud.GOURAUDSHADE();
-    } while (--ILEWIDAC > 0);
+    PRZYGOTUJRYSOWANIE();
   }
   mark_light();
   RASTER();
   NAEKRAN();
+}
+
+// From the largest key down; nearer faces paint over. Counts ILEWIDAC
+// (at least 1) down to 0.
+void VelmicProgram::PRZYGOTUJRYSOWANIE() {
+  do {  // PRZYGOTUJPETLA
+    const FACE& face = LACZ[qsort.ZBUFFOR[ILEWIDAC - 1].face];
+    const int a = vertex_of(face.a), b = vertex_of(face.b), c = vertex_of(face.c);
+    gouraud.X1 = TABLICAPUNKTOW2D[a].x;
+    gouraud.Y1 = TABLICAPUNKTOW2D[a].y;
+    gouraud.K1 = TABLICAKOLOROW[a];
+    gouraud.X2 = TABLICAPUNKTOW2D[b].x;
+    gouraud.Y2 = TABLICAPUNKTOW2D[b].y;
+    gouraud.K2 = TABLICAKOLOROW[b];
+    gouraud.X3 = TABLICAPUNKTOW2D[c].x;
+    gouraud.Y3 = TABLICAPUNKTOW2D[c].y;
+    gouraud.K3 = TABLICAKOLOROW[c];
+    gouraud.GOURAUDSHADE();
+  } while (--ILEWIDAC > 0);
 }
 
 // The light projected in place: LX and LY then hold its screen position's

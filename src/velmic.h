@@ -58,6 +58,7 @@ class VelmicProgram {
   void WIDOCZNOSC();
   void SORTOWANIE();
   void SUMUJZETY();
+  void PRZYGOTUJRYSOWANIE();  // the drawing pass, far to near
   void mark_light();       // the light's pixel
   void advance_angle();    // DALEJ's angle step
 
