@@ -422,6 +422,23 @@ TEST(Capture, ScreenshotAndRecordingMatchTheDump) {
   }
 }
 
+TEST(Capture, WindowKeepsWhatItShows) {
+  // The window backend feeds the same files, from a virtual X display.
+  const char* xvfb_run = "/usr/bin/xvfb-run";
+  if (!std::filesystem::exists(xvfb_run)) GTEST_SKIP() << "needs xvfb-run";
+  const std::string dump = temp_path("window.raw"), png = temp_path("window.png"), gif = temp_path("window.gif");
+  const auto r = run_process(xvfb_run, {"-a", VELMIC_A_PATH, "--frames", "40", "--keys", KEYS, "--dump", dump,
+                                        "--screenshot", png, "--record", gif});
+  if (r.exit_code == 2 && r.err.find("no display backend") != std::string::npos)
+    GTEST_SKIP() << "built without the window backend";
+  ASSERT_EQ(r.exit_code, 1) << r.err;
+  const std::vector<Pixels> frames = split_dump(read_file(dump));
+  ASSERT_EQ(frames.size(), 40u);
+  const Rgb8 palette = scaled(palette_of(Variant::A));
+  expect_png_of(png, frames.back(), palette);
+  expect_gif_of(gif, frames, std::vector<Rgb8>(frames.size(), palette));
+}
+
 TEST(Capture, PaletteIsScaledSoThat63Is255) {
   struct Case {
     Variant_ v;
