@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "platform/options.h"
+#include "platform/outfile.h"
 #include "run_process.h"
 
 namespace velmic {
@@ -128,6 +129,23 @@ TEST(Options, KeyListsAndValues) {
   EXPECT_EQ(r.options.keys[2].scan, 0x1C);
   EXPECT_NE(parse_options({"--screenshot-frame", "3"}).error, "");
   EXPECT_NE(parse_options({"--screenshot", "a.png", "--screenshot-frame", "9", "--frames", "3"}).error, "");
+}
+
+}  // namespace
+}  // namespace velmic
+
+namespace velmic {
+namespace {
+
+TEST(OutputFile, LostWritesThroughTheStreamAreNotCommitted) {
+  // A block larger than the stream's buffer fails at once on /dev/full and
+  // leaves nothing to flush: only the stream's error flag remembers it.
+  OutputFile file;
+  ASSERT_TRUE(file.open("/dev/full"));
+  const std::string block(100000, 'x');
+  std::fwrite(block.data(), 1, block.size(), file.stream());
+  EXPECT_FALSE(file.commit());
+  EXPECT_NE(file.error().find("/dev/full"), std::string::npos);
 }
 
 }  // namespace

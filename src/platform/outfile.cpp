@@ -55,12 +55,13 @@ bool OutputFile::commit() {
   if (file_ == nullptr) return false;
   std::FILE* f = file_;
   file_ = nullptr;
-  const bool flushed = std::fflush(f) == 0;
+  // A library writing through stream() may have lost data without telling
+  // us: the stream's error flag is the only trace of it.
+  const bool flushed = std::fflush(f) == 0 && !std::ferror(f);
   const int saved = errno;
   const bool closed = std::fclose(f) == 0;
   if (!flushed || !closed) {
     errno = flushed ? errno : saved;
-    file_ = nullptr;
     return fail("write failed");
   }
   if (!temp_.empty()) {
