@@ -141,5 +141,60 @@ TEST(FailedFiles, WriteThatFailsMidwayKeepsTheOldFile) {
   EXPECT_EQ(leftover_temporaries(dump), 0);
 }
 
+// ---- Hostile command lines ----
+
+// One line, its end the only control character: no argument or file name
+// quoted in it may break the line or reach the terminal as a control code.
+bool one_clean_line(const std::string& text) {
+  if (text.empty() || text.back() != '\n') return false;
+  return std::none_of(text.begin(), text.end() - 1, [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+  });
+}
+
+std::string many_keys(size_t n, const std::string& last = "") {
+  std::string list = "1:4B";
+  for (size_t i = 1; i < n; ++i) list += ",1:4D";
+  return list + last;
+}
+
+TEST(HostileCommandLines, RefusedInOneLineBeforeAnythingRuns) {
+  const std::vector<std::vector<std::string>> refused = {
+      {"--headless", "--frames", "5\n6"},
+      {"--headless", "--\x1b[2J\x1b[31mred"},
+      {"--headless", ""},
+      {"\xff\xfe", "--headless"},
+      {"--headless", "--frames", "-5"},
+      {"--headless", "--frames", "\xef\xbc\x95"},  // a full-width 5
+      {"--headless", "--frames", "18446744073709551616"},
+      {"--headless", "--frames=1000000000001"},
+      {"--headless", "--frames=2", "--frames=2"},
+      {"--headless", "--frames", "2", "--keys", many_keys(20000, ",0:01")},
+      {"--headless", "--frames", "2", "--dump", "/nonexistent-dir/a\nb\x1b[0m.raw"},
+  };
+  for (const auto& args : refused) {
+    const auto r = run_process(VELMIC_A_PATH, args, 10000);
+    EXPECT_EQ(r.exit_code, 2) << joined(args);
+    EXPECT_EQ(r.out, "") << joined(args);
+    EXPECT_TRUE(one_clean_line(r.err)) << joined(args) << ": " << r.err;
+  }
+}
+
+TEST(HostileCommandLines, OddButGoodOnesRun) {
+  const std::string odd_name = fresh_path("\xc5\xbc\xc3\xb3\xc5\x82w \x01 =.raw");
+  const std::vector<std::vector<std::string>> good = {
+      {"--headless", "--frames", "3", "--keys", many_keys(20000)},
+      {"--headless", "--frames=0003", "--dump=" + odd_name},
+      {"--headless", "--keys=3:1C", "--frames=1000000000000"},
+  };
+  for (const auto& args : good) {
+    const auto r = run_process(VELMIC_B_PATH, args, 10000);
+    EXPECT_EQ(r.exit_code, 1) << joined(args) << r.err;
+    EXPECT_TRUE(std::regex_match(r.out, REPORT)) << joined(args) << ": " << r.out;
+    EXPECT_EQ(r.err, "") << joined(args);
+  }
+  EXPECT_EQ(read_file(odd_name).size(), 3u * FRAME_BYTES);
+}
+
 }  // namespace
 }  // namespace velmic

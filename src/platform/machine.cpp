@@ -57,7 +57,7 @@ void Machine::terminate(int code) {
   for (auto& sink : sinks_) {
     std::string error;
     if (!sink->finish(error)) {
-      std::fprintf(stderr, "velmic: %s\n", error.c_str());
+      std::fprintf(stderr, "velmic: %s\n", printable(error).c_str());
       exit_code_ = 2;
     }
   }

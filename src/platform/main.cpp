@@ -22,7 +22,7 @@ namespace {
 constexpr velmic::Variant VARIANT = velmic::Variant::VELMIC_VARIANT;
 
 int refuse(const std::string& program, const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
+  std::fprintf(stderr, "%s: %s\n", program.c_str(), velmic::printable(message).c_str());
   return 2;
 }
 

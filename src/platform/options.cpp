@@ -1,6 +1,7 @@
 #include "platform/options.h"
 
 #include <charconv>
+#include <cstdio>
 #include <set>
 
 namespace velmic {
@@ -104,6 +105,21 @@ ParseResult parse_options(const std::vector<std::string>& args) {
   if (o.headless && (o.fullscreen || o.vga_timing))
     return fail(std::string(o.fullscreen ? "--fullscreen" : "--vga-timing") + " needs the window, not --headless");
   return result;
+}
+
+std::string printable(const std::string& text) {
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      shown += c;
+      continue;
+    }
+    char escape[5];
+    std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+    shown += escape;
+  }
+  return shown;
 }
 
 std::string usage(const std::string& program) {

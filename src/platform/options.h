@@ -38,4 +38,9 @@ inline constexpr size_t MAX_SCRIPTED_KEYS = 1'000'000;
 ParseResult parse_options(const std::vector<std::string>& args);
 std::string usage(const std::string& program);
 
+// A message as it is printed: one line, whatever file name or argument it
+// quotes. Control characters, which could break the line or drive the
+// terminal, are shown as \xNN.
+std::string printable(const std::string& text);
+
 }  // namespace velmic
