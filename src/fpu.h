@@ -23,9 +23,17 @@ inline float store32(ext v) { return static_cast<float>(v); }
 // result outside the int32 range, or a NaN, gives the "integer indefinite"
 // -2147483648 instead of trapping.
 inline int32_t to_int32(ext v) {
+#if defined(__x86_64__) || defined(__i386__)
+  // FISTP itself, with every exception masked: the compiler's own
+  // conversion would switch the control word to truncation and back.
+  int32_t n;
+  __asm__("fistpl %0" : "=m"(n) : "t"(v) : "st");
+  return n;
+#else
   const ext r = __builtin_rintl(v);
   if (!(r >= -2147483648.0L && r <= 2147483647.0L)) return INT32_MIN;
   return static_cast<int32_t>(r);
+#endif
 }
 
 // Sine and cosine of one angle together. On x86 this is the FSINCOS
