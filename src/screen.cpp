@@ -59,11 +59,9 @@ const std::array<uint8_t, PALETTE_BYTES>& palette_of(Variant variant) {
 
 uint8_t clear_colour_of(Variant variant) { return variant == Variant::A ? 32 : 0; }
 
-// 16,000 words with the clear colour in all four bytes.
-void VelmicProgram::clear() {
-  const uint32_t word = 0x01010101u * KOLORTLA;
-  for (size_t i = 0; i < BUFOR.size(); i += 4) std::memcpy(&BUFOR[i], &word, 4);
-}
+// The original stores 16,000 words with the clear colour in all four
+// bytes; every byte ends the same either way, and memset moves them fastest.
+void VelmicProgram::clear() { std::memset(BUFOR.data(), KOLORTLA, BUFOR.size()); }
 
 void VelmicProgram::USTAWPALETE() { platform_.load_palette(PAL); }
 void VelmicProgram::RASTER() { platform_.wait_retrace(); }
