@@ -37,5 +37,38 @@ TEST(FastPaths, ToInt32RoundsToEvenAndGivesIndefiniteOutOfRange) {
   for (const Case& c : cases) EXPECT_EQ(fpu::to_int32(c.v), c.n) << static_cast<double>(c.v);
 }
 
+// SORT against the partitioning alone, on keys that are all different, on
+// keys with ties, with 0 beside -0, and with NaN among them.
+TEST(FastPaths, SortGivesWhatThePartitioningGives) {
+  std::mt19937 rng(2024);
+  enum Kind { Distinct, Ties, SignedZeros, WithNaN };
+  for (Kind kind : {Distinct, Ties, SignedZeros, WithNaN}) {
+    for (int round = 0; round < 500; ++round) {
+      const int n = 2 + static_cast<int>(rng() % (FACES - 1));
+      std::vector<float> keys(n);
+      for (int k = 0; k < n; ++k) {
+        switch (kind) {
+          case Distinct: keys[k] = static_cast<float>(k) * 0.37f - 20.0f; break;
+          case Ties: keys[k] = static_cast<float>(rng() % 40); break;
+          case SignedZeros: keys[k] = static_cast<float>(k) + 1.0f; break;
+          case WithNaN: keys[k] = static_cast<float>(k) * 0.5f; break;
+        }
+      }
+      std::shuffle(keys.begin(), keys.end(), rng);
+      if (kind == SignedZeros) keys[rng() % n] = 0.0f, keys[rng() % n] = -0.0f;
+      if (kind == WithNaN) keys[rng() % n] = std::numeric_limits<float>::quiet_NaN();
+      Qsort sorted, partitioned;
+      for (int k = 0; k < n; ++k)
+        sorted.ZBUFFOR[k] = partitioned.ZBUFFOR[k] = ZREKORD{keys[k], static_cast<uint16_t>(k)};
+      sorted.SORT(static_cast<uint16_t>(n));
+      partitioned.PODZIAL(static_cast<uint16_t>(n));
+      for (int k = 0; k < n; ++k) {
+        ASSERT_EQ(sorted.ZBUFFOR[k].face, partitioned.ZBUFFOR[k].face) << "kind " << kind << ", n " << n << ", " << k;
+        ASSERT_EQ(std::bit_cast<uint32_t>(sorted.ZBUFFOR[k].key), std::bit_cast<uint32_t>(partitioned.ZBUFFOR[k].key));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velmic

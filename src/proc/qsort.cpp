@@ -1,18 +1,71 @@
 #include "proc/qsort.h"
 
+#include <algorithm>
+#include <limits>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "fpu.h"
 
 namespace velmic {
 
 namespace {
+
 constexpr uint16_t RECORD = 6;  // bytes of one depth record
+
+// How many of the keys are less than `key`, over `groups` groups of four.
+int keys_below(const float* keys, int groups, float key) {
+#if defined(__SSE2__)
+  const __m128 against = _mm_set1_ps(key);
+  __m128i count = _mm_setzero_si128();  // per lane, minus the keys below
+  for (int g = 0; g < groups; ++g)
+    count = _mm_add_epi32(count, _mm_castps_si128(_mm_cmplt_ps(_mm_load_ps(keys + 4 * g), against)));
+  count = _mm_add_epi32(count, _mm_shuffle_epi32(count, _MM_SHUFFLE(1, 0, 3, 2)));
+  count = _mm_add_epi32(count, _mm_shuffle_epi32(count, _MM_SHUFFLE(2, 3, 0, 1)));
+  return -_mm_cvtsi128_si32(count);
+#else
+  int below = 0;
+  for (int k = 0; k < 4 * groups; ++k) below += keys[k] < key;
+  return below;
+#endif
+}
+
+}  // namespace
+
+bool Qsort::sort_by_rank(uint16_t n) {
+  // The keys in whole groups of four; the NaN padding is less than nothing,
+  // so it counts for nothing.
+  constexpr int GROUP = 4;
+  constexpr int PADDED = (FACES + GROUP - 1) / GROUP * GROUP;
+  alignas(16) float keys[PADDED];
+  const int groups = (n + GROUP - 1) / GROUP;
+  for (int k = 0; k < groups * GROUP; ++k) keys[k] = k < n ? ZBUFFOR[k].key : std::numeric_limits<float>::quiet_NaN();
+  std::array<ZREKORD, FACES> sorted;
+  std::array<uint16_t, FACES> taken{};  // records placed at each rank
+  for (int i = 0; i < n; ++i) {
+    const int rank = keys_below(keys, groups, keys[i]);
+    sorted[rank] = ZBUFFOR[i];
+    ++taken[rank];
+  }
+  // Equal keys (0 and -0 too) share a rank, and a NaN key, which nothing is
+  // less than, shares rank 0 with the least key: then some rank is not taken
+  // exactly once.
+  for (int r = 0; r < n; ++r)
+    if (taken[r] != 1) return false;
+  std::copy_n(sorted.begin(), n, ZBUFFOR.begin());
+  return true;
+}
+
+void Qsort::SORT(uint16_t n) {
+  if (!sort_by_rank(n)) PODZIAL(n);
 }
 
 // Hoare's partition on an explicit stack. IL and IP hold byte positions
 // (6 per record); i and j scan in record indices.
-void Qsort::SORT(uint16_t n) {
+void Qsort::PODZIAL(uint16_t n) {
   int top = 0;  // ranges on TABINDEKSOW
   TABINDEKSOW[top++] = {0, static_cast<uint16_t>((n - 1) * RECORD)};
   while (top > 0) {  // NEXTINDEKS

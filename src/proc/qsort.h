@@ -18,7 +18,11 @@ struct ZREKORD {
 class Qsort {
  public:
   // Sorts records 0..n-1 of ZBUFFOR by ascending key, in place (n >= 2).
+  // Records with equal keys end in the order the partitioning gives them.
   void SORT(uint16_t n);
+  // The partitioning itself, Hoare's on the stack TABINDEKSOW, which SORT
+  // runs when keys repeat.
+  void PODZIAL(uint16_t n);
 
   std::array<ZREKORD, FACES> ZBUFFOR{};
   struct Range {
@@ -28,6 +32,14 @@ class Qsort {
   uint16_t IL = 0, IP = 0;                 // the range being partitioned
   int32_t LAX = 0;                         // the pivot's record
   static constexpr float L1_12 = std::bit_cast<float>(0x3DAAAAABu);  // just above 1/12
+
+ private:
+  // When all n keys differ (none equal, none NaN) the ascending order is the
+  // only one, whatever the algorithm: each record goes straight to its rank,
+  // without the partitioning's unpredictable branches. False, with ZBUFFOR
+  // as it was, otherwise. When it sorts, IL, IP, LAX and TABINDEKSOW keep
+  // what the last partitioning left in them.
+  bool sort_by_rank(uint16_t n);
 };
 
 }  // namespace velmic
