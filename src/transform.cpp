@@ -13,15 +13,10 @@ void VelmicProgram::OBIEKTTRANSFER() {
 
 void VelmicProgram::OBROTY() {
   obrotyf.set_angles(KATX, KATY, KATZ);
-  for (auto* table : {&TABLICAPUNKTOW3D, &TABLICAWERSOROW}) {  // OBROTYPETLA, OBROTYPETLA2
-    for (PUNKT3D& p : *table) {
-      obrotyf.X = p.x;
-      obrotyf.Y = p.y;
-      obrotyf.Z = p.z;
-      obrotyf.ROTACJAX();
-      p = PUNKT3D{obrotyf.X, obrotyf.Y, obrotyf.Z};
-    }
-  }
+  // OBROTYPETLA, OBROTYPETLA2: every point through ROTACJAX, which turns it
+  // about X, Y and Z in turn. The light's turn below sets X, Y and Z.
+  obrotyf.turn_all(TABLICAPUNKTOW3D);
+  obrotyf.turn_all(TABLICAWERSOROW);
   // The light borrows the model's angles: (0, 0, LZZ) about X by KATLX,
   // then about Y by KATLY; the turn about Z by 0 changes nothing.
   const float katx = KATX, katy = KATY, katz = KATZ;

@@ -70,5 +70,30 @@ TEST(FastPaths, SortGivesWhatThePartitioningGives) {
   }
 }
 
+// turn_all against ROTACJAX one point at a time.
+TEST(FastPaths, TurningAllPointsMatchesTurningEachPoint) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> angle(0.0f, 6.2831855f), coordinate(-3.0f, 3.0f);
+  for (int round = 0; round < 200; ++round) {
+    Obrotyf one, all;
+    const float ax = angle(rng), ay = angle(rng), az = angle(rng);
+    one.set_angles(ax, ay, az);
+    all.set_angles(ax, ay, az);
+    std::vector<PUNKT3D> points(64);
+    for (PUNKT3D& p : points) p = {coordinate(rng), coordinate(rng), coordinate(rng)};
+    points[0] = {0.0f, -0.0f, 1e-30f};
+    points[1] = {3e38f, -3e38f, 1e-42f};  // overflow to infinity and a subnormal
+    std::vector<PUNKT3D> turned = points;
+    all.turn_all(turned);
+    for (size_t i = 0; i < points.size(); ++i) {
+      one.X = points[i].x, one.Y = points[i].y, one.Z = points[i].z;
+      one.ROTACJAX();
+      ASSERT_EQ(std::bit_cast<uint32_t>(turned[i].x), std::bit_cast<uint32_t>(one.X)) << round << ", " << i;
+      ASSERT_EQ(std::bit_cast<uint32_t>(turned[i].y), std::bit_cast<uint32_t>(one.Y)) << round << ", " << i;
+      ASSERT_EQ(std::bit_cast<uint32_t>(turned[i].z), std::bit_cast<uint32_t>(one.Z)) << round << ", " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velmic

@@ -31,4 +31,22 @@ void Obrotyf::ROTACJAZ() {
   Y = fpu::store32(x * sin_z_ + y * cos_z_);
 }
 
+void Obrotyf::turn_all(std::span<PUNKT3D> points) const {
+  for (PUNKT3D& p : points) {  // about X
+    const ext y = p.y, z = p.z;
+    p.y = fpu::store32(y * cos_x_ - z * sin_x_);
+    p.z = fpu::store32(y * sin_x_ + z * cos_x_);
+  }
+  for (PUNKT3D& p : points) {  // about Y
+    const ext x = p.x, z = p.z;
+    p.x = fpu::store32(x * cos_y_ + z * sin_y_);
+    p.z = fpu::store32(z * cos_y_ - x * sin_y_);
+  }
+  for (PUNKT3D& p : points) {  // about Z
+    const ext x = p.x, y = p.y;
+    p.x = fpu::store32(x * cos_z_ - y * sin_z_);
+    p.y = fpu::store32(x * sin_z_ + y * cos_z_);
+  }
+}
+
 }  // namespace velmic

@@ -1,7 +1,10 @@
 // OBROTYF: turning a point about X, then Y, then Z.
 #pragma once
 
+#include <span>
+
 #include "fpu.h"
+#include "types.h"
 
 namespace velmic {
 
@@ -17,6 +20,12 @@ class Obrotyf {
   void ROTACJAZ();
 
   float X = 0, Y = 0, Z = 0;  // the point being turned
+
+  // Turns every point as ROTACJAX would, one axis at a time over all of
+  // them: each point sees the same operations with the same float32 stores
+  // between the axes, while the two factors of an axis stay in registers.
+  // X, Y and Z are left alone.
+  void turn_all(std::span<PUNKT3D> points) const;
 
  private:
   fpu::ext sin_x_ = 0, cos_x_ = 1, sin_y_ = 0, cos_y_ = 1, sin_z_ = 0, cos_z_ = 1;
