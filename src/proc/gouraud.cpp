@@ -3,9 +3,18 @@
 // Every wrap is spelled out: values are shifted, added and subtracted as
 // uint32_t and narrowed back, rows and span ends are cut to 16 bits, so
 // nothing overflows a signed type whatever the nine inputs are.
+//
+// The parts keep the edges in locals while they run and store them back
+// when they end: the frame is written through byte pointers, which may alias
+// anything, and the members would otherwise be reloaded after every span.
 #include "proc/gouraud.h"
 
+#include <array>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velmic {
 namespace {
@@ -25,6 +34,33 @@ int32_t wrap_sub(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b); }
 
 int32_t negate(int32_t v) { return static_cast<int32_t>(0u - static_cast<uint32_t>(v)); }
 
+// Division by the small divisors a frame is made of (span widths, row
+// counts) as a multiplication: for every 32-bit n and 2 <= d < 2^32,
+// n / d == (n * M) >> 64 with M = floor((2^64 - 1) / d) + 1.
+constexpr uint32_t RECIPROCALS = 1024;  // divisors 2..1023 have one
+
+constexpr std::array<uint64_t, RECIPROCALS> make_reciprocals() {
+  std::array<uint64_t, RECIPROCALS> m{};
+  for (uint32_t d = 2; d < RECIPROCALS; ++d) m[d] = UINT64_MAX / d + 1;
+  return m;
+}
+constexpr std::array<uint64_t, RECIPROCALS> RECIPROCAL = make_reciprocals();
+
+uint32_t divide_unsigned(uint32_t n, uint32_t d) {
+  if (d - 2 < RECIPROCALS - 2)
+    return static_cast<uint32_t>((static_cast<unsigned __int128>(RECIPROCAL[d]) * n) >> 64);
+  if (d == 1) return n;
+  return n / d;
+}
+
+// n / d truncating toward zero for 0 < d < 2^31: the magnitude divided,
+// the sign put back.
+int32_t divide_by_positive(int32_t n, uint32_t d) {
+  const uint32_t sign = n < 0 ? ~0u : 0u;  // all ones for a negative n
+  const uint32_t magnitude = (static_cast<uint32_t>(n) ^ sign) - sign;
+  return static_cast<int32_t>((divide_unsigned(magnitude, d) ^ sign) - sign);
+}
+
 // Signed division truncating toward zero; d is never 0. A negative divisor
 // is made positive by negating both sides. That changes no quotient except
 // where n is -2^31, which has no 32-bit negation and stays -2^31: the result
@@ -36,8 +72,9 @@ int32_t divide(int32_t n, int32_t d) {
   if (d < 0) {
     n = negate(n);
     d = negate(d);  // still negative only for -2^31, which cannot overflow
+    if (d < 0) return n / d;
   }
-  return n / d;
+  return divide_by_positive(n, static_cast<uint32_t>(d));
 }
 
 // A part's row steps: the low 16 bits of its row difference, 0 for 65536.
@@ -50,6 +87,56 @@ uint32_t row_steps(int32_t from, int32_t to) {
 int16_t column(int32_t x) { return static_cast<int16_t>(x >> 8); }
 
 int16_t next_row(int16_t y) { return static_cast<int16_t>(static_cast<uint16_t>(y) + 1u); }
+
+// One edge as a part steps it: x and colour on the current row, and their
+// steps per row.
+struct Edge {
+  int32_t x, k, dx, dk;
+  void step() {
+    x = wrap_add(x, dx);
+    k = wrap_add(k, dk);
+  }
+};
+
+// pixel[i] = bits 8..15 of k + i * step for i in 0..width-1 (width >= 1).
+// Bits 8..15 of a sum depend only on the low 16 bits of its terms, so the
+// colours are formed sixteen at a time in 16-bit lanes. The last block
+// writes 16 bytes but keeps those past the span as they were; where fewer
+// than 16 bytes are left before `end` it goes byte by byte instead.
+void fill(uint8_t* pixel, int width, uint32_t k, uint32_t step, const uint8_t* end) {
+#if defined(__SSE2__)
+  const __m128i steps = _mm_set1_epi16(static_cast<int16_t>(step));
+  // Colours of the block's pixels 0..7 and 8..15, low 16 bits.
+  __m128i low = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(k)),
+                              _mm_mullo_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), steps));
+  __m128i high = _mm_add_epi16(low, _mm_slli_epi16(steps, 3));
+  const __m128i block_step = _mm_slli_epi16(steps, 4);  // 16 pixels on
+  auto bytes = [&] { return _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8)); };
+  for (; width > 16; width -= 16, pixel += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), bytes());
+    low = _mm_add_epi16(low, block_step);
+    high = _mm_add_epi16(high, block_step);
+  }
+  const __m128i colours = bytes();
+  if (end - pixel >= 16) {
+    const __m128i inside = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(width)),
+                                          _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel));
+    const __m128i merged = _mm_or_si128(_mm_and_si128(inside, colours), _mm_andnot_si128(inside, old));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), merged);
+    return;
+  }
+  alignas(16) uint8_t last[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(last), colours);
+  for (int i = 0; i < width; ++i) pixel[i] = last[i];
+#else
+  (void)end;
+  for (int i = 0; i < width; ++i) {
+    pixel[i] = static_cast<uint8_t>(k >> 8);
+    k += step;
+  }
+#endif
+}
 
 }  // namespace
 
@@ -104,16 +191,24 @@ void Gouraud::LICZPRZYROSTY() {
 bool Gouraud::OBLICZENIA1() {
   if (Y2 == Y1) return true;
   uint32_t n = row_steps(Y1, Y2);  // row steps left in this part
+  Edge shorter{X12, K12, DX12, DK12}, longer{X13, K13, DX13, DK13};
+  int16_t ya = YA;  // the current row
+  bool lower_part = true;
   for (;;) {
-    X12 = wrap_add(X12, DX12);
-    X13 = wrap_add(X13, DX13);
-    K12 = wrap_add(K12, DK12);
-    K13 = wrap_add(K13, DK13);
-    YA = next_row(YA);
-    if (--n == 0) return true;
-    if (YA > LAST_ROW) return false;
-    if (YA >= 0) POROWNAJ(X12, K12, X13, K13);
+    shorter.step();
+    longer.step();
+    ya = next_row(ya);
+    if (--n == 0) break;
+    if (ya > LAST_ROW) {
+      lower_part = false;
+      break;
+    }
+    if (ya >= 0) POROWNAJ(ya, shorter.x, shorter.k, longer.x, longer.k);
   }
+  X12 = shorter.x, K12 = shorter.k;
+  X13 = longer.x, K13 = longer.k;
+  YA = ya;
+  return lower_part;
 }
 
 // Draws before it advances, so row Y3 itself is never drawn. The long edge
@@ -121,18 +216,21 @@ bool Gouraud::OBLICZENIA1() {
 void Gouraud::OBLICZENIA2() {
   if (Y3 == Y2) return;
   uint32_t m = row_steps(Y2, Y3);  // row steps left in this part
+  Edge shorter{X23, K23, DX23, DK23}, longer{X13, K13, DX13, DK13};
+  int16_t ya = YA;  // the current row
   do {
-    if (YA > LAST_ROW) return;
-    if (YA >= 0) POROWNAJ(X23, K23, X13, K13);
-    X23 = wrap_add(X23, DX23);
-    X13 = wrap_add(X13, DX13);
-    K23 = wrap_add(K23, DK23);
-    K13 = wrap_add(K13, DK13);
-    YA = next_row(YA);
+    if (ya > LAST_ROW) break;
+    if (ya >= 0) POROWNAJ(ya, shorter.x, shorter.k, longer.x, longer.k);
+    shorter.step();
+    longer.step();
+    ya = next_row(ya);
   } while (--m != 0);
+  X23 = shorter.x, K23 = shorter.k;
+  X13 = longer.x, K13 = longer.k;
+  YA = ya;
 }
 
-void Gouraud::POROWNAJ(int32_t a, int32_t ka, int32_t b, int32_t kb) {
+void Gouraud::POROWNAJ(int16_t ya, int32_t a, int32_t ka, int32_t b, int32_t kb) {
   int16_t xl = column(a);
   int16_t xr = column(b);
   if (xl == xr) return;
@@ -141,26 +239,21 @@ void Gouraud::POROWNAJ(int32_t a, int32_t ka, int32_t b, int32_t kb) {
     std::swap(ka, kb);
   }
   if (xl >= RIGHT_END || xr <= 0) return;
-  RESZTA(xl, xr, ka, kb);
+  RESZTA(ya, xl, xr, ka, kb);
 }
 
-void Gouraud::RESZTA(int16_t xl, int16_t xr, int32_t kl, int32_t kr) {
+void Gouraud::RESZTA(int16_t ya, int16_t xl, int16_t xr, int32_t kl, int32_t kr) {
   // Over the unclipped width, 1..65535, so the quotient always exists.
-  DK = wrap_sub(static_cast<uint32_t>(kr), static_cast<uint32_t>(kl)) / (xr - xl);
+  const int32_t dk = divide_by_positive(wrap_sub(static_cast<uint32_t>(kr), static_cast<uint32_t>(kl)),
+                                        static_cast<uint32_t>(xr - xl));
+  DK = dk;
   if (xr > RIGHT_END) xr = RIGHT_END;
   if (xl < 0) {
-    kl = static_cast<int32_t>(static_cast<uint32_t>(kl) + static_cast<uint32_t>(-xl) * static_cast<uint32_t>(DK));
+    kl = static_cast<int32_t>(static_cast<uint32_t>(kl) + static_cast<uint32_t>(-xl) * static_cast<uint32_t>(dk));
     xl = 0;
   }
-  const int row = YA * 256 + YA * 64;       // YA is 0..199 here
-  uint8_t* const pixel = BUFOR + row + xl;  // the span's first byte
-  const int width = xr - xl;                // 1..319 pixels
-  const uint32_t step = static_cast<uint32_t>(DK);
-  uint32_t k = static_cast<uint32_t>(kl);  // 24.8 colour of the current pixel
-  for (int i = 0; i < width; ++i) {
-    pixel[i] = static_cast<uint8_t>(k >> 8);
-    k += step;
-  }
+  const int row = ya * 256 + ya * 64;  // ya is 0..199 here
+  fill(BUFOR + row + xl, xr - xl, static_cast<uint32_t>(kl), static_cast<uint32_t>(dk), BUFOR + SCREEN_BYTES);
 }
 
 }  // namespace velmic

@@ -43,11 +43,11 @@ class Gouraud {
   void LICZPRZYROSTY();  // edge set-up: start values and per-row steps
   bool OBLICZENIA1();    // upper part; false when it ran off the bottom
   void OBLICZENIA2();    // lower part
-  // One row's span between 24.8 x values a and b with colours ka and kb.
-  void POROWNAJ(int32_t a, int32_t ka, int32_t b, int32_t kb);
-  // Fills row YA from column xl up to, not including, xr; xl < xr,
+  // Row ya's span between 24.8 x values a and b with colours ka and kb.
+  void POROWNAJ(int16_t ya, int32_t a, int32_t ka, int32_t b, int32_t kb);
+  // Fills row ya from column xl up to, not including, xr; xl < xr,
   // xl <= 318, xr >= 1; kl and kr are the 24.8 colours at the two ends.
-  void RESZTA(int16_t xl, int16_t xr, int32_t kl, int32_t kr);
+  void RESZTA(int16_t ya, int16_t xl, int16_t xr, int32_t kl, int32_t kr);
 
   uint8_t* BUFOR;  // the frame being drawn
 };
