@@ -4,13 +4,18 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/headless.h"
+#include "platform/signals.h"
 #include "run_process.h"
 
 namespace velmic {
@@ -116,6 +121,34 @@ TEST_P(ExitPaths, ReportOnceExitCodeOneAndEveryFileWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Headless, ExitPaths, testing::ValuesIn(EXIT_PATHS),
                          [](const testing::TestParamInfo<ExitPath>& info) { return std::string(info.param.name); });
+
+int threads_of_this_process() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+TEST(TickThread, GoneOnceTheProgramHasEnded) {
+  sigset_t mask;
+  pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+  {
+    BreakSignals breaks;  // blocks the break signals in this thread, as in the program
+    Headless machine(Options{}, breaks);
+    std::atomic<int> ticks{0};
+    const int threads = threads_of_this_process();
+    machine.set_tick_vector({[](void* n) { static_cast<std::atomic<int>*>(n)->fetch_add(1); }, &ticks});
+    EXPECT_EQ(threads_of_this_process(), threads + 1);
+    for (int i = 0; i < 200 && ticks < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(ticks, 2);
+    machine.terminate(1);
+    EXPECT_EQ(threads_of_this_process(), threads);
+    const int at_the_end = ticks;
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // almost three ticks
+    EXPECT_EQ(ticks, at_the_end);
+    EXPECT_EQ(machine.exit_code(), 1);
+  }
+  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+}
 
 // ---- Files whose writing fails ----
 

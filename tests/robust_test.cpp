@@ -2,8 +2,8 @@
 // of frames, long runs, every way out of a real process, hostile command
 // lines.
 //
-// For long soaks, VELMIC_SOAK_FRAMES sets the frames of each key script and
-// VELMIC_SOAK_COMMAND_LINES the rounds of random command lines.
+// For long soaks, VELMIC_SOAK_FRAMES sets the frames of all the key scripts
+// together and VELMIC_SOAK_COMMAND_LINES the rounds of random command lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -266,13 +266,15 @@ const ScriptRun RUNS[] = {
     {"RandomBursts", Variant::B, 4, -1.0f, {}, true, false, false, false, {}, {}, {}, {}},
 };
 
-// Frames per run: quick by default, many more with VELMIC_SOAK_FRAMES.
+// Frames per script: the total, shared among the scripts, is quick by
+// default (a few seconds a script) and VELMIC_SOAK_FRAMES for long soaks.
 uint64_t frames_per_run() {
 #if defined(__SANITIZE_ADDRESS__)
-  return soak_count("VELMIC_SOAK_FRAMES", 5000);
+  const uint64_t quick = 20000;  // the sanitizers make a frame about 13 times slower
 #else
-  return soak_count("VELMIC_SOAK_FRAMES", 15000);
+  const uint64_t quick = 60000;
 #endif
+  return soak_count("VELMIC_SOAK_FRAMES", quick) / std::size(RUNS);
 }
 
 void PrintTo(const ScriptRun& run, std::ostream* out) { *out << run.name; }
