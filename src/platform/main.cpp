@@ -10,6 +10,7 @@
 #include "platform/headless.h"
 #include "platform/options.h"
 #include "platform/png_sink.h"
+#include "platform/sdl_window.h"
 #include "platform/signals.h"
 #include "velmic.h"
 
@@ -47,9 +48,14 @@ int main(int argc, char** argv) {
     std::fputs(usage(program).c_str(), stdout);
     return 0;
   }
-  if (!options.headless) return refuse(program, "no display backend is available; use --headless");
-
-  auto machine = std::make_unique<Headless>(options, breaks);
+  std::unique_ptr<Machine> machine;
+  if (options.headless) {
+    machine = std::make_unique<Headless>(options, breaks);
+  } else {
+    std::string error;
+    machine = SdlWindow::open(options, breaks, error);
+    if (!machine) return refuse(program, error);
+  }
   if (!options.dump.empty()) {
     std::string error;
     auto dump = DumpSink::open(options.dump, error);

@@ -1,0 +1,278 @@
+#include "platform/sdl_window.h"
+
+#include <SDL_opengl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "platform/sdl_keys.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace velmic {
+
+namespace {
+
+// What the system's libraries (D-Bus, OpenGL drivers) allocate while SDL
+// starts them up is theirs to keep: the leak checker of a sanitizer build
+// leaves it out. Drivers that are unloaded again cannot even be named in its
+// report.
+struct SystemLibraryAllocations {
+#if defined(__SANITIZE_ADDRESS__)
+  SystemLibraryAllocations() { __lsan_disable(); }
+  ~SystemLibraryAllocations() { __lsan_enable(); }
+#endif
+};
+
+constexpr int START_WIDTH = 960;  // three times 320, and 4:3
+constexpr int START_HEIGHT = 720;
+
+// a / b rounded to the nearest integer, for a >= 0, b > 0.
+int64_t rounded_div(int64_t a, int64_t b) { return (2 * a + b) / (2 * b); }
+
+// The screen row or column under the centre of pixel `i` of `scaled` pixels.
+int source_of(int64_t i, int64_t scaled, int64_t screen) { return static_cast<int>((2 * i + 1) * screen / (2 * scaled)); }
+
+std::string sdl_error(const char* what) {
+  std::string message = std::string(what) + ": " + SDL_GetError();
+  std::replace(message.begin(), message.end(), '\n', ' ');
+  return message;
+}
+
+bool is_software_rasteriser(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* soft : {"llvmpipe", "softpipe", "software", "swrast", "gdi generic"})
+    if (name.find(soft) != std::string::npos) return true;
+  return false;
+}
+
+// True when the renderer draws on the CPU after all: OpenGL that is a
+// software rasteriser costs far more than scaling the picture ourselves.
+bool renders_in_software(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  const std::string name = info.name;
+  if (name == "software") return true;
+  if (name.rfind("opengl", 0) != 0) return false;
+  // The renderer's context is current: it was made just now.
+  using GetString = const GLubyte*(APIENTRY*)(GLenum);
+  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const GLubyte* gl_renderer = get_string ? get_string(GL_RENDERER) : nullptr;
+  return gl_renderer && is_software_rasteriser(reinterpret_cast<const char*>(gl_renderer));
+}
+
+// Nearest-neighbour: each pixel of `where` in `pixels` shows the screen pixel
+// under its centre. Rows that show the same screen row are copies.
+void scale_picture(const std::array<uint32_t, SCREEN_BYTES>& picture, uint8_t* pixels, int pitch,
+                   const SDL_Rect& where, std::vector<int>& source_column) {
+  source_column.resize(static_cast<size_t>(where.w));
+  for (int x = 0; x < where.w; ++x) source_column[static_cast<size_t>(x)] = source_of(x, where.w, SCREEN_W);
+  const size_t row_bytes = static_cast<size_t>(where.w) * sizeof(uint32_t);
+  int last_row = -1;                 // screen row shown by the previous output row
+  const uint32_t* previous = nullptr;  // that output row
+  for (int y = 0; y < where.h; ++y) {
+    auto* out = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(where.y + y) * pitch) + where.x;
+    const int row = source_of(y, where.h, SCREEN_H);
+    if (row == last_row) {
+      std::memcpy(out, previous, row_bytes);
+    } else {
+      const uint32_t* in = picture.data() + row * SCREEN_W;  // the screen row
+      for (int x = 0; x < where.w; ++x) out[x] = in[source_column[static_cast<size_t>(x)]];
+      last_row = row;
+    }
+    previous = out;
+  }
+}
+
+}  // namespace
+
+SDL_Rect picture_rect(int width, int height) {
+  int64_t w = std::max(width, 0), h = std::max(height, 0);
+  if (w * 3 > h * 4) w = rounded_div(h * 4, 3);
+  else h = rounded_div(w * 3, 4);
+  return SDL_Rect{static_cast<int>((width - w) / 2), static_cast<int>((height - h) / 2), static_cast<int>(w),
+                  static_cast<int>(h)};
+}
+
+std::unique_ptr<SdlWindow> SdlWindow::open(const Options& options, BreakSignals& breaks, std::string& error) {
+  std::unique_ptr<SdlWindow> window(new SdlWindow(options, breaks));
+  if (!window->create(options, error)) return nullptr;
+  return window;
+}
+
+SdlWindow::SdlWindow(const Options& options, BreakSignals& breaks) : Machine(options, breaks) {}
+
+SdlWindow::~SdlWindow() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_Quit();
+}
+
+bool SdlWindow::create(const Options& options, std::string& error) {
+  // Break signals stay blocked and are polled by the frame loop; SDL must
+  // not catch them itself.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  [[maybe_unused]] const SystemLibraryAllocations starting_up;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = sdl_error("cannot open a window");
+    return false;
+  }
+  video_started_ = true;
+  Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow("velmic", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, START_WIDTH, START_HEIGHT,
+                             flags);
+  if (!window_) {
+    error = sdl_error("cannot open a window");
+    return false;
+  }
+  if (!choose_drawing(!options.vga_timing, error)) return false;
+  // Keys are read as key presses; no text input, no input method.
+  SDL_StopTextInput();
+  return true;
+}
+
+// A GPU renderer when there is one; else the window surface; else SDL's own
+// software renderer (for surfaces that are not 32-bit). SDL_RENDER_DRIVER,
+// when set, picks the renderer whatever it is.
+bool SdlWindow::choose_drawing(bool want_vsync, std::string& error) {
+  const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  const bool driver_chosen = driver && *driver;
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | (want_vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
+  if (renderer_ && !driver_chosen && renders_in_software(renderer_)) {
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+  }
+  if (!renderer_ && !driver_chosen && use_window_surface()) return true;
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_) {
+    error = sdl_error("cannot draw in a window");
+    return false;
+  }
+  SDL_RendererInfo info{};
+  // SDL's software renderer only imitates vsync with a sleep of its own.
+  vsync_ = want_vsync && SDL_GetRendererInfo(renderer_, &info) == 0 &&
+           (info.flags & SDL_RENDERER_PRESENTVSYNC) && std::string(info.name) != "software";
+  if (!vsync_) SDL_RenderSetVSync(renderer_, 0);
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, SCREEN_W, SCREEN_H);
+  if (!texture_) {
+    error = sdl_error("cannot draw in a window");
+    return false;
+  }
+  SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+  return true;
+}
+
+// The window system's own pixels (not a texture of a renderer), when they
+// are 32-bit XRGB, the layout of the colour table.
+bool SdlWindow::use_window_surface() {
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  const SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) return false;
+  const Uint32 format = surface->format->format;
+  return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+}
+
+void SdlWindow::set_video_mode(VideoMode mode) {
+  Machine::set_video_mode(mode);
+  colours_ = make_pixel_table(palette());
+  if (mode == VideoMode::Graphics) {
+    if (!shown_) SDL_ShowWindow(window_);
+    shown_ = true;
+    present();  // the cleared screen, until the first frame
+  } else if (shown_) {
+    SDL_HideWindow(window_);
+    shown_ = false;
+  }
+}
+
+void SdlWindow::load_palette(Palette pal) {
+  Machine::load_palette(pal);
+  colours_ = make_pixel_table(palette());
+}
+
+void SdlWindow::wait_retrace() {
+  if (shown_ && !vsync_) timer_.wait();
+}
+
+void SdlWindow::copy_frame(Frame frame) {
+  Machine::copy_frame(frame);
+  if (shown_) present();
+}
+
+int SdlWindow::peek_key() {
+  take_events();
+  if (close_requested_) return SCAN_ESC;
+  return Machine::peek_key();
+}
+
+void SdlWindow::present() {
+  expand_frame(screen(), colours_, picture_);
+  if (renderer_) draw_with_renderer();
+  else draw_in_surface();
+  check_vsync();
+}
+
+void SdlWindow::draw_with_renderer() {
+  SDL_UpdateTexture(texture_, nullptr, picture_.data(), SCREEN_W * sizeof(uint32_t));
+  int width = 0, height = 0;
+  SDL_GetRendererOutputSize(renderer_, &width, &height);
+  const SDL_Rect where = picture_rect(width, height);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, &where);
+  SDL_RenderPresent(renderer_);
+}
+
+void SdlWindow::draw_in_surface() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);  // remade by SDL after a resize
+  if (!surface || surface->format->BytesPerPixel != 4) return;
+  const SDL_Rect where = picture_rect(surface->w, surface->h);
+  const SDL_Rect bars[] = {
+      {0, 0, surface->w, where.y},                                                  // above
+      {0, where.y + where.h, surface->w, surface->h - where.y - where.h},           // below
+      {0, where.y, where.x, where.h},                                               // left
+      {where.x + where.w, where.y, surface->w - where.x - where.w, where.h},        // right
+  };
+  for (const SDL_Rect& bar : bars)
+    if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, 0);
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  scale_picture(picture_, static_cast<uint8_t*>(surface->pixels), surface->pitch, where, source_column_);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  SDL_UpdateWindowSurface(window_);
+}
+
+// Vsync that does not pace the frames is switched off for good: the timer
+// takes over the retrace wait.
+void SdlWindow::check_vsync() {
+  if (!vsync_) return;
+  const int64_t now = monotonic_ns();
+  const int64_t cpu = process_cpu_ns();
+  if (last_present_ns_ >= 0 && !vsync_check_.frame(now - last_present_ns_, cpu - last_present_cpu_ns_)) {
+    SDL_RenderSetVSync(renderer_, 0);
+    vsync_ = false;
+  }
+  last_present_ns_ = now;
+  last_present_cpu_ns_ = cpu;
+}
+
+void SdlWindow::take_events() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_KEYDOWN) {
+      // Typematic repeats are keystrokes, as on the PC.
+      if (const auto scan = bios_scan_code(event.key.keysym.scancode)) type_key(*scan);
+    } else if (event.type == SDL_QUIT ||
+               (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+      close_requested_ = true;
+    }
+  }
+}
+
+}  // namespace velmic

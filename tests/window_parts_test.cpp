@@ -1,0 +1,155 @@
+// The window backend's parts that need no display: the key codes, the
+// picture's place in the window, the judgement of vsync and the 70 Hz timer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "platform/sdl_keys.h"
+#include "platform/sdl_vsync.h"
+#include "platform/sdl_window.h"
+
+namespace velmic {
+namespace {
+
+TEST(WindowKeys, PcScanCodes) {
+  struct Case {
+    SDL_Scancode key;
+    uint8_t scan;
+  };
+  const Case cases[] = {
+      {SDL_SCANCODE_ESCAPE, 0x01},    {SDL_SCANCODE_1, 0x02},         {SDL_SCANCODE_0, 0x0B},
+      {SDL_SCANCODE_BACKSPACE, 0x0E}, {SDL_SCANCODE_TAB, 0x0F},       {SDL_SCANCODE_Q, 0x10},
+      {SDL_SCANCODE_P, 0x19},         {SDL_SCANCODE_RETURN, 0x1C},    {SDL_SCANCODE_KP_ENTER, 0x1C},
+      {SDL_SCANCODE_A, 0x1E},         {SDL_SCANCODE_L, 0x26},         {SDL_SCANCODE_Z, 0x2C},
+      {SDL_SCANCODE_M, 0x32},         {SDL_SCANCODE_SLASH, 0x35},     {SDL_SCANCODE_SPACE, 0x39},
+      {SDL_SCANCODE_F1, 0x3B},        {SDL_SCANCODE_F10, 0x44},       {SDL_SCANCODE_F11, 0x57},
+      {SDL_SCANCODE_F12, 0x58},       {SDL_SCANCODE_HOME, 0x47},      {SDL_SCANCODE_KP_5, 0x4C},
+      {SDL_SCANCODE_PAGEDOWN, 0x51},  {SDL_SCANCODE_DELETE, 0x53},    {SDL_SCANCODE_KP_MULTIPLY, 0x37},
+      {SDL_SCANCODE_LEFT, 0x4B},      {SDL_SCANCODE_RIGHT, 0x4D},     {SDL_SCANCODE_UP, 0x48},
+      {SDL_SCANCODE_DOWN, 0x50},      {SDL_SCANCODE_KP_4, 0x4B},      {SDL_SCANCODE_KP_6, 0x4D},
+      {SDL_SCANCODE_KP_8, 0x48},      {SDL_SCANCODE_KP_2, 0x50},      {SDL_SCANCODE_KP_PLUS, 0x4E},
+      {SDL_SCANCODE_KP_MINUS, 0x4A},  {SDL_SCANCODE_AUDIOPLAY, 0x00}, {SDL_SCANCODE_F13, 0x00},
+  };
+  for (const Case& c : cases) EXPECT_EQ(bios_scan_code(c.key), c.scan) << SDL_GetScancodeName(c.key);
+}
+
+TEST(WindowKeys, ModifierAndLockKeysTypeNothing) {
+  std::set<int> silent;
+  for (int k = 0; k < SDL_NUM_SCANCODES; ++k)
+    if (!bios_scan_code(static_cast<SDL_Scancode>(k))) silent.insert(k);
+  const std::set<int> modifiers = {
+      SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT, SDL_SCANCODE_LCTRL,    SDL_SCANCODE_RCTRL,
+      SDL_SCANCODE_LALT,   SDL_SCANCODE_RALT,   SDL_SCANCODE_MODE,     SDL_SCANCODE_LGUI,
+      SDL_SCANCODE_RGUI,   SDL_SCANCODE_CAPSLOCK, SDL_SCANCODE_NUMLOCKCLEAR, SDL_SCANCODE_SCROLLLOCK,
+  };
+  EXPECT_EQ(silent, modifiers);
+}
+
+// Only the arrows and the keypad's 4 6 8 2 + - give the six control codes:
+// every other key must end the demo.
+TEST(WindowKeys, OnlyTheControlKeysGiveControlCodes) {
+  std::map<uint8_t, std::set<int>> keys_of;
+  for (int k = 0; k < SDL_NUM_SCANCODES; ++k)
+    if (const auto scan = bios_scan_code(static_cast<SDL_Scancode>(k))) keys_of[*scan].insert(k);
+  EXPECT_EQ(keys_of[0x4B], (std::set<int>{SDL_SCANCODE_LEFT, SDL_SCANCODE_KP_4}));
+  EXPECT_EQ(keys_of[0x4D], (std::set<int>{SDL_SCANCODE_RIGHT, SDL_SCANCODE_KP_6}));
+  EXPECT_EQ(keys_of[0x48], (std::set<int>{SDL_SCANCODE_UP, SDL_SCANCODE_KP_8}));
+  EXPECT_EQ(keys_of[0x50], (std::set<int>{SDL_SCANCODE_DOWN, SDL_SCANCODE_KP_2}));
+  EXPECT_EQ(keys_of[0x4E], (std::set<int>{SDL_SCANCODE_KP_PLUS}));
+  EXPECT_EQ(keys_of[0x4A], (std::set<int>{SDL_SCANCODE_KP_MINUS}));
+}
+
+TEST(WindowPicture, Largest4By3RectangleCentred) {
+  struct Case {
+    int width, height;
+    int x, y, w, h;
+  };
+  const Case cases[] = {
+      {960, 720, 0, 0, 960, 720},     {320, 240, 0, 0, 320, 240},     {1920, 1080, 240, 0, 1440, 1080},
+      {1366, 768, 171, 0, 1024, 768}, {800, 480, 80, 0, 640, 480},    {640, 600, 0, 60, 640, 480},
+      {1000, 1000, 0, 125, 1000, 750}, {101, 100, 0, 12, 101, 76},    {1, 1, 0, 0, 1, 1},
+      {0, 0, 0, 0, 0, 0},             {0, 500, 0, 250, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const SDL_Rect r = picture_rect(c.width, c.height);
+    EXPECT_EQ((std::array{r.x, r.y, r.w, r.h}), (std::array{c.x, c.y, c.w, c.h})) << c.width << "x" << c.height;
+  }
+}
+
+constexpr int64_t MS = 1'000'000;
+
+TEST(WindowVsync, TrustedOnlyWhilePresentsSleepAtADisplaysRate) {
+  struct Case {
+    const char* what;
+    int64_t wall_ns, cpu_ns;  // of every frame
+    bool trusted;
+  };
+  const Case cases[] = {
+      {"60 Hz, asleep", 16'667'000, 1 * MS, true},
+      {"144 Hz, asleep", 6'944'000, 1 * MS, true},
+      {"240 Hz, asleep", 4'167'000, 1 * MS, true},
+      {"presents return at once", 400'000, 300'000, false},
+      {"1000 Hz, asleep", 1 * MS, 100'000, false},
+      {"60 Hz, but busy", 16'667'000, 12 * MS, false},
+      {"half busy", 16 * MS, 8 * MS, true},
+  };
+  for (const Case& c : cases) {
+    VsyncCheck check;
+    bool trusted = true;
+    for (int i = 0; i < VsyncCheck::WARMUP_FRAMES + 3 * VsyncCheck::FRAMES_PER_CHECK; ++i)
+      trusted = check.frame(c.wall_ns, c.cpu_ns);
+    EXPECT_EQ(trusted, c.trusted) << c.what;
+    EXPECT_EQ(check.failed(), !c.trusted) << c.what;
+  }
+}
+
+TEST(WindowVsync, VerdictComesAfterTheFirstCheckAndIsFinal) {
+  VsyncCheck check;
+  // The first presents of a window say nothing, however fast.
+  for (int i = 0; i < VsyncCheck::WARMUP_FRAMES; ++i) EXPECT_TRUE(check.frame(0, 0));
+  for (int i = 0; i < VsyncCheck::FRAMES_PER_CHECK - 1; ++i) EXPECT_TRUE(check.frame(100'000, 0));
+  EXPECT_FALSE(check.frame(100'000, 0)) << "sixteen instant presents";
+  EXPECT_FALSE(check.frame(16 * MS, 0)) << "vsync is not trusted again";
+
+  // Vsync that stops pacing later (a hidden window that no longer waits) is
+  // caught by a later check.
+  VsyncCheck later;
+  for (int i = 0; i < VsyncCheck::WARMUP_FRAMES + 10 * VsyncCheck::FRAMES_PER_CHECK; ++i)
+    ASSERT_TRUE(later.frame(16 * MS, MS));
+  bool trusted = true;
+  for (int i = 0; i < VsyncCheck::FRAMES_PER_CHECK; ++i) trusted = later.frame(200'000, 100'000);
+  EXPECT_FALSE(trusted);
+}
+
+TEST(WindowTimer, SleepsToTheVgaRefresh) {
+  EXPECT_EQ(VGA_RETRACE_PERIOD_NS, 14'268'123);  // 70.086 Hz
+  RetraceTimer timer;
+  timer.wait();  // tick 0: at once
+  const int64_t start = monotonic_ns();
+  const int64_t cpu_start = process_cpu_ns();
+  constexpr int TICKS = 21;  // 0.3 s
+  for (int i = 0; i < TICKS; ++i) timer.wait();
+  const int64_t wall = monotonic_ns() - start;
+  const int64_t cpu = process_cpu_ns() - cpu_start;
+  EXPECT_GE(wall, (TICKS - 1) * VGA_RETRACE_PERIOD_NS);
+  EXPECT_LT(wall, (TICKS + 10) * VGA_RETRACE_PERIOD_NS);
+  EXPECT_LT(cpu, wall / 10) << "the wait must sleep";
+}
+
+TEST(WindowTimer, AFrameThatMissesATickWaitsForTheNext) {
+  RetraceTimer timer;
+  timer.wait();
+  const int64_t tick0 = monotonic_ns();
+  // 1.5 periods of work: tick 1 is missed, the wait ends at tick 2.
+  std::this_thread::sleep_for(std::chrono::nanoseconds(VGA_RETRACE_PERIOD_NS * 3 / 2));
+  timer.wait();
+  const int64_t waited_to = monotonic_ns() - tick0;
+  EXPECT_GE(waited_to, 2 * VGA_RETRACE_PERIOD_NS - MS);  // tick0 was read just after tick 0
+  EXPECT_LT(waited_to, 4 * VGA_RETRACE_PERIOD_NS);
+}
+
+}  // namespace
+}  // namespace velmic
