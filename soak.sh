@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The long checks that test.sh has no time for, all under AddressSanitizer
+# and UndefinedBehaviorSanitizer:
+#   - a million frames of seeded random key scripts, the light's marker and
+#     column 319 checked in every frame;
+#   - 200,000 rounds of random command lines;
+#   - every exit path of the headless program, 20 times over;
+#   - 10^8 executions of the rasteriser's fuzz target.
+# About two hours on 16 cores, most of it the fuzzing. The counts can be
+# changed: SOAK_FRAMES, SOAK_COMMAND_LINES, SOAK_EXIT_REPEAT, SOAK_FUZZ_RUNS;
+# SOAK_JOBS is how many run at once (all cores by default), SOAK_BUILD the
+# build folder (test.sh's sanitizer build by default).
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/packages.sh
+scripts/need.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+jobs=${SOAK_JOBS:-$(nproc)}
+frames=${SOAK_FRAMES:-1000000}
+command_lines=${SOAK_COMMAND_LINES:-200000}
+exit_repeat=${SOAK_EXIT_REPEAT:-20}
+fuzz_runs=${SOAK_FUZZ_RUNS:-100000000}
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+echo "== build (ASan + UBSan)"
+build=${SOAK_BUILD:-build-asan}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVELMIC_SANITIZE=ON -DVELMIC_TESTS=ON >/dev/null
+cmake --build "$build" -j "$jobs"
+tests=$build/tests/velmic_tests
+logs=$build/soak
+rm -rf "$logs"
+mkdir -p "$logs"
+
+# Runs each gtest test matching $1 as a process of its own, $jobs at a time,
+# with the environment given after it; the log of a failed one is shown.
+run_each() {
+  local filter=$1
+  shift
+  "$tests" --gtest_list_tests --gtest_filter="$filter" |
+    awk '/^[^ ]/ {suite = $1} /^  / {print suite $1}' |
+    xargs -P "$jobs" -I{} sh -c 'name=$1 binary=$2; shift 2; log="$0/$(echo "$name" | tr / _).log"
+      if env "$@" "$binary" --gtest_filter="$name" >"$log" 2>&1; then echo "ok    $name"
+      else echo "FAIL  $name"; cat "$log"; exit 1; fi' "$logs" {} "$tests" "$@"
+}
+
+echo "== $frames frames of random key scripts"
+run_each 'Scripts/LightAnywhere.*' VELMIC_SOAK_FRAMES="$frames"
+grep -h ' frames: ' "$logs"/*LightAnywhere*.log
+
+echo "== $command_lines rounds of random command lines"
+run_each 'CommandLine.Random*' VELMIC_SOAK_COMMAND_LINES="$command_lines"
+
+echo "== every exit path, $exit_repeat times"
+run_each 'Headless/ExitPaths.*:TickThread.*:FailedFiles.*' GTEST_REPEAT="$exit_repeat"
+
+echo "== fuzz: the triangle rasteriser, $fuzz_runs executions"
+scripts/fuzz.sh -fork="$jobs" -runs="$fuzz_runs" -verbosity=0 -print_final_stats=1
+echo "== soak passed"
