@@ -1,0 +1,749 @@
+// The window backend from outside: the program runs on a virtual X server of
+// the test's own; what the server shows is compared with the frames the
+// program presented (its --dump, read through a FIFO while it runs), and keys
+// and the close button reach it through that server.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "run_process.h"
+#include "velmic.h"
+
+// Last: Xlib's macros (None, Status, True...) would clash with the rest.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+extern char** environ;
+
+namespace velmic {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Pixels = std::vector<uint8_t>;
+
+const std::regex REPORT("\r\n[0-9]{3}\\.[0-9]{2} klatek/sek");
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A path in the test folder with no file at it yet.
+std::string fresh_path(const std::string& name) {
+  const std::string path = test::temp_path(name);
+  std::filesystem::remove_all(path);
+  return path;
+}
+
+std::string find_in_path(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "/usr/bin:/bin");
+  for (std::string dir; std::getline(dirs, dir, ':');)
+    if (access((dir + "/" + name).c_str(), X_OK) == 0) return dir + "/" + name;
+  return "";
+}
+
+// The rate in a report, in frames per second.
+double reported_rate(const std::string& out) { return std::stod(out.substr(2, 6)); }
+
+// A child process with its own environment; its output goes to files.
+class Child {
+ public:
+  Child(const std::string& path, const std::vector<std::string>& args, const std::vector<std::string>& env)
+      : out_path_(fresh_path("child.out")), err_path_(fresh_path("child.err")) {
+    std::vector<std::string> strings{path};
+    strings.insert(strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& s : strings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_strings = env;
+    std::vector<char*> envp;
+    for (auto& s : env_strings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+    if (posix_spawn(&pid_, path.c_str(), &actions, &attr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+  }
+  ~Child() {
+    if (pid_ > 0 && !status_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  pid_t pid() const { return pid_; }
+  bool running() {
+    poll_exit();
+    return pid_ > 0 && !status_;
+  }
+  // The exit code (128 + signal when killed by one), or nothing when it is
+  // still running after `timeout`; then it is killed.
+  std::optional<int> wait(std::chrono::milliseconds timeout) {
+    const auto end = Clock::now() + timeout;
+    while (running() && Clock::now() < end) std::this_thread::sleep_for(5ms);
+    if (!running() && status_) return WIFEXITED(*status_) ? WEXITSTATUS(*status_) : 128 + WTERMSIG(*status_);
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+      status_ = status;
+    }
+    return std::nullopt;
+  }
+  std::string out() const { return read_file(out_path_); }
+  std::string err() const { return read_file(err_path_); }
+
+ private:
+  void poll_exit() {
+    int status = 0;
+    if (pid_ > 0 && !status_ && waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
+  }
+
+  std::string out_path_, err_path_;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// Xvfb on a display number it picks itself (-displayfd), so that tests can
+// run side by side.
+class VirtualDisplay {
+ public:
+  // False, with `why`, when no Xvfb can be started here.
+  bool start(std::string& why) {
+    const std::string xvfb = find_in_path("Xvfb");
+    if (xvfb.empty()) {
+      why = "Xvfb is not installed";
+      return false;
+    }
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+      why = "no pipe";
+      return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> strings{xvfb, "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                                     "-noreset"};
+    std::vector<char*> argv;
+    for (auto& s : strings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    const int spawned = posix_spawn(&pid_, xvfb.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (spawned != 0) {
+      close(fds[0]);
+      pid_ = -1;
+      why = "Xvfb did not start";
+      return false;
+    }
+    std::string number;
+    pollfd fd{fds[0], POLLIN, 0};
+    const auto end = Clock::now() + 20s;
+    while (Clock::now() < end && (number.empty() || number.back() != '\n')) {
+      if (poll(&fd, 1, 100) <= 0) continue;
+      char c;
+      if (read(fds[0], &c, 1) != 1) break;
+      number += c;
+    }
+    close(fds[0]);
+    if (number.empty() || number.back() != '\n') {
+      why = "Xvfb gave no display number";
+      return false;
+    }
+    name_ = ":" + number.substr(0, number.size() - 1);
+    return true;
+  }
+  ~VirtualDisplay() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    for (int i = 0; i < 200 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) std::this_thread::sleep_for(10ms);
+    if (waitpid(pid_, nullptr, WNOHANG) == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+// The frames of --dump as the program writes them, read from a FIFO by a
+// thread of their own.
+class FrameStream {
+ public:
+  FrameStream() : path_(fresh_path("frames.fifo")) {
+    if (mkfifo(path_.c_str(), 0600) == 0) fd_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ >= 0) reader_ = std::thread([this] { read_frames(); });
+  }
+  ~FrameStream() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    if (fd_ >= 0) close(fd_);
+    std::filesystem::remove(path_);
+  }
+  const std::string& path() const { return path_; }
+  size_t count() {
+    std::lock_guard lock(mutex_);
+    return frames_.size();
+  }
+  Pixels frame(size_t i) {
+    std::lock_guard lock(mutex_);
+    return frames_.at(i);
+  }
+  std::vector<Pixels> frames() {
+    std::lock_guard lock(mutex_);
+    return frames_;
+  }
+  // True once `n` frames have come.
+  bool wait_for(size_t n, std::chrono::milliseconds timeout = 20s) {
+    const auto end = Clock::now() + timeout;
+    while (count() < n && Clock::now() < end) std::this_thread::sleep_for(2ms);
+    return count() >= n;
+  }
+  // Waits for `n` more frames and returns the count then.
+  size_t after(size_t n) {
+    const size_t target = count() + n;
+    wait_for(target);
+    return count();
+  }
+
+ private:
+  void read_frames() {
+    Pixels partial;
+    std::vector<uint8_t> buffer(1 << 16);
+    while (!stop_) {
+      // No POLLHUP before the program has opened the FIFO: it waits for it.
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      const ssize_t n = read(fd_, buffer.data(), buffer.size());
+      if (n <= 0) {
+        if (n == 0 || errno != EAGAIN) break;
+        continue;
+      }
+      partial.insert(partial.end(), buffer.begin(), buffer.begin() + n);
+      size_t whole = partial.size() / SCREEN_BYTES;
+      std::lock_guard lock(mutex_);
+      for (size_t i = 0; i < whole; ++i)
+        frames_.emplace_back(partial.begin() + i * SCREEN_BYTES, partial.begin() + (i + 1) * SCREEN_BYTES);
+      partial.erase(partial.begin(), partial.begin() + whole * SCREEN_BYTES);
+    }
+  }
+
+  std::string path_;
+  int fd_ = -1;
+  std::thread reader_;
+  std::atomic<bool> stop_ = false;
+  std::mutex mutex_;
+  std::vector<Pixels> frames_;
+};
+
+// What the X server shows in a window: 0xRRGGBB per pixel, row by row.
+struct Capture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> rgb;
+};
+
+// A connection to the virtual server for reading windows and sending them
+// window-manager messages.
+class XClient {
+ public:
+  explicit XClient(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
+    // Windows come and go under our feet; a request on a gone one is no error here.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
+  ~XClient() {
+    if (display_) XCloseDisplay(display_);
+  }
+  bool connected() const { return display_ != nullptr; }
+
+  // The viewable top-level window of process `pid`, once it is there.
+  std::optional<Window> wait_for_window(pid_t pid, std::chrono::milliseconds timeout = 20s) {
+    const auto end = Clock::now() + timeout;
+    while (Clock::now() < end) {
+      if (auto w = window_of(pid)) return w;
+      std::this_thread::sleep_for(10ms);
+    }
+    return std::nullopt;
+  }
+  bool viewable(Window w) {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable;
+  }
+  std::pair<int, int> size(Window w) {
+    XWindowAttributes a{};
+    XGetWindowAttributes(display_, w, &a);
+    return {a.width, a.height};
+  }
+  Capture capture(Window w) {
+    Capture c;
+    std::tie(c.width, c.height) = size(w);
+    XImage* image = XGetImage(display_, w, 0, 0, c.width, c.height, AllPlanes, ZPixmap);
+    if (!image) return {};
+    c.rgb.resize(static_cast<size_t>(c.width) * c.height);
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) c.rgb[static_cast<size_t>(y) * c.width + x] = XGetPixel(image, x, y) & 0xFFFFFF;
+    XDestroyImage(image);
+    return c;
+  }
+  void focus(Window w) {
+    XSetInputFocus(display_, w, RevertToParent, CurrentTime);
+    XSync(display_, False);
+  }
+  void resize(Window w, int width, int height) {
+    XResizeWindow(display_, w, width, height);
+    XSync(display_, False);
+  }
+  // What a window manager sends when the close button is pressed.
+  void send_close(Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, w, False, NoEventMask, &e);
+    XSync(display_, False);
+  }
+
+ private:
+  std::optional<Window> window_of(pid_t pid) {
+    const Atom pid_atom = XInternAtom(display_, "_NET_WM_PID", False);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return std::nullopt;
+    std::optional<Window> found;
+    for (unsigned i = 0; i < count && !found; ++i) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0, left = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(display_, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &left,
+                             &data) == Success &&
+          data && items == 1 && *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid) &&
+          viewable(children[i]))
+        found = children[i];
+      if (data) XFree(data);
+    }
+    if (children) XFree(children);
+    return found;
+  }
+
+  Display* display_;
+};
+
+// 0xRRGGBB of every palette entry, 6-bit levels rounded to 8 bits.
+std::array<uint32_t, 256> colours_of(Variant variant) {
+  const auto& pal = palette_of(variant);
+  std::array<uint32_t, 256> rgb{};
+  auto level = [&](size_t i) { return static_cast<uint32_t>(std::lround(pal[i] * 255.0 / 63.0)); };
+  for (size_t i = 0; i < 256; ++i) rgb[i] = level(3 * i) << 16 | level(3 * i + 1) << 8 | level(3 * i + 2);
+  return rgb;
+}
+
+struct Rect {
+  int x, y, w, h;
+};
+
+// The first pixel where `c` differs from `frame` shown in `picture` (the
+// rest black), each pixel showing the screen pixel under its centre; or
+// nothing when they agree everywhere.
+std::optional<std::string> difference(const Capture& c, const Pixels& frame, const Rect& picture,
+                                      const std::array<uint32_t, 256>& colours) {
+  for (int y = 0; y < c.height; ++y) {
+    for (int x = 0; x < c.width; ++x) {
+      const bool inside = x >= picture.x && x < picture.x + picture.w && y >= picture.y && y < picture.y + picture.h;
+      uint32_t want = 0;
+      if (inside) {
+        const int sx = (2 * (x - picture.x) + 1) * SCREEN_W / (2 * picture.w);
+        const int sy = (2 * (y - picture.y) + 1) * SCREEN_H / (2 * picture.h);
+        want = colours[frame[static_cast<size_t>(sy) * SCREEN_W + sx]];
+      }
+      const uint32_t got = c.rgb[static_cast<size_t>(y) * c.width + x];
+      if (got != want) {
+        std::ostringstream s;
+        s << "at (" << x << ", " << y << ") shows " << std::hex << got << ", expected " << want;
+        return s.str();
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// The frames of the headless program given `keys` (frame, scan code), up to
+// frame `count`.
+std::vector<Pixels> headless_frames(size_t count, const std::vector<std::pair<size_t, uint8_t>>& keys) {
+  const std::string dump = test::temp_path("headless.raw");
+  std::vector<std::string> args{"--headless", "--frames", std::to_string(count), "--dump", dump};
+  if (!keys.empty()) {
+    std::string list;
+    for (const auto& [frame, scan] : keys) {
+      char entry[32];
+      std::snprintf(entry, sizeof entry, "%s%zu:%02X", list.empty() ? "" : ",", frame, scan);
+      list += entry;
+    }
+    args.insert(args.end(), {"--keys", list});
+  }
+  if (test::run_process(VELMIC_A_PATH, args).exit_code != 1) return {};
+  std::ifstream in(dump, std::ios::binary);
+  std::vector<Pixels> frames;
+  for (Pixels frame(SCREEN_BYTES); in.read(reinterpret_cast<char*>(frame.data()), SCREEN_BYTES);)
+    frames.push_back(frame);
+  return frames;
+}
+
+class WindowRun : public ::testing::Test {
+ public:
+  void SetUp() override {
+    std::string why;
+    if (!display_.start(why)) GTEST_SKIP() << "no virtual X server: " << why;
+    xdotool_ = find_in_path("xdotool");
+    ASSERT_FALSE(xdotool_.empty()) << "xdotool is needed to type keys";
+  }
+
+  // The environment of the program: this one's, on the virtual display.
+  std::vector<std::string> environment(const std::vector<std::string>& extra = {}) const {
+    std::vector<std::string> env;
+    std::vector<std::string> replaced{"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_RENDER_DRIVER="};
+    for (const std::string& var : extra) replaced.push_back(var.substr(0, var.find('=') + 1));
+    auto inherited = [&](const std::string& var) {
+      for (const std::string& name : replaced)
+        if (var.rfind(name, 0) == 0) return false;
+      return true;
+    };
+    for (char** e = environ; *e; ++e)
+      if (inherited(*e)) env.push_back(*e);
+    env.push_back("DISPLAY=" + display_.name());
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+  }
+
+  // xdotool, on the virtual display.
+  void type(const std::vector<std::string>& args) {
+    setenv("DISPLAY", display_.name().c_str(), 1);
+    const auto r = test::run_process(xdotool_, args, 20000);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+  }
+
+  VirtualDisplay display_;
+  std::string xdotool_;
+};
+
+TEST_F(WindowRun, ShowsThePresentedFramesScaledTo4By3AndLetterboxed) {
+  struct Step {
+    std::optional<std::pair<int, int>> resize;  // the window's new size, if any
+    int width, height;                           // the window
+    Rect picture;                                // where the picture must be
+  };
+  struct Run {
+    const char* what;
+    const char* program;
+    Variant variant;
+    std::vector<std::string> env;
+    std::vector<Step> steps;
+  };
+  // Sizes where no pixel centre falls on the edge between two screen pixels,
+  // so that any correct nearest-neighbour sampler gives the same picture.
+  const Step start{{}, 960, 720, {0, 0, 960, 720}};
+  const Step wide{std::pair{800, 480}, 800, 480, {80, 0, 640, 480}};
+  const Step tall{std::pair{640, 600}, 640, 600, {0, 60, 640, 480}};
+  // Mesa's software OpenGL, once it has drawn, keeps memory that the leak
+  // checker of a sanitizer build cannot tell from ours.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string mesa_leaks = "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0";
+  const Run runs[] = {
+      {"variant A", VELMIC_A_PATH, Variant::A, {}, {start, wide, tall}},
+      {"variant B", VELMIC_B_PATH, Variant::B, {}, {start, tall}},
+      {"OpenGL renderer", VELMIC_A_PATH, Variant::A, {"SDL_RENDER_DRIVER=opengl", mesa_leaks}, {start, wide}},
+      {"SDL's software renderer", VELMIC_A_PATH, Variant::A, {"SDL_RENDER_DRIVER=software", mesa_leaks}, {start, tall}},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.what);
+    FrameStream stream;
+    Child program(run.program, {"--dump", stream.path()}, environment(run.env));
+    XClient x(display_.name());
+    ASSERT_TRUE(x.connected());
+    const auto window = x.wait_for_window(program.pid());
+    ASSERT_TRUE(window) << program.err();
+    x.focus(*window);
+    const auto colours = colours_of(run.variant);
+    for (const Step& step : run.steps) {
+      if (step.resize) x.resize(*window, step.resize->first, step.resize->second);
+      for (int i = 0; i < 500 && x.size(*window) != std::pair{step.width, step.height}; ++i)
+        std::this_thread::sleep_for(10ms);
+      ASSERT_EQ(x.size(*window), (std::pair{step.width, step.height}));
+      stream.after(5);  // drawn at the new size
+      const Capture shown = x.capture(*window);
+      const size_t presented = stream.after(2);  // the frame shown has reached the stream
+      ASSERT_EQ(shown.width, step.width);
+      ASSERT_EQ(shown.height, step.height);
+      std::optional<std::string> nearest = "no frame";
+      for (size_t i = presented; i-- > 0 && nearest;) {
+        auto d = difference(shown, stream.frame(i), step.picture, colours);
+        if (!d || i + 1 == presented) nearest = d;
+      }
+      EXPECT_FALSE(nearest) << step.width << "x" << step.height << ": no presented frame matches; the last "
+                            << *nearest;
+    }
+    type({"key", "Escape"});
+    EXPECT_EQ(program.wait(20s), 1) << program.err();
+  }
+}
+
+// The keys are typed through the X server in phases, one kind of key each.
+// Afterwards the frames the window presented are explained step by step: at
+// each first difference from the headless program's frames, the step of the
+// phase's key, taken at that frame, must account for the new frame exactly.
+TEST_F(WindowRun, ArrowsKeypadAndTypematicSteerTheLightModifiersDoNot) {
+  FrameStream stream;
+  Child program(VELMIC_A_PATH, {"--dump", stream.path()}, environment());
+  XClient x(display_.name());
+  ASSERT_TRUE(x.connected());
+  const auto window = x.wait_for_window(program.pid());
+  ASSERT_TRUE(window) << program.err();
+  x.focus(*window);
+  stream.after(3);
+
+  struct Phase {
+    std::string keys;
+    std::optional<uint8_t> scan;  // the step its keys take; none for keys that type nothing
+    int presses = 0;
+    size_t from = 0, to = 0;      // the frames in which its steps can show
+    int steps = 0;
+  };
+  std::vector<Phase> phases;
+  auto phase = [&](const std::vector<std::string>& keys, std::optional<uint8_t> scan, int hold_ms = 0) {
+    Phase p{keys.front(), scan, static_cast<int>(keys.size())};
+    p.from = stream.count() - 1;
+    if (hold_ms > 0) {
+      type({"keydown", keys.front()});
+      std::this_thread::sleep_for(std::chrono::milliseconds(hold_ms));
+      type({"keyup", keys.front()});
+      p.keys += " held";
+    } else {
+      std::vector<std::string> args{"key", "--delay", "80"};
+      args.insert(args.end(), keys.begin(), keys.end());
+      type(args);
+      if (keys.size() > 1) p.keys += " x" + std::to_string(keys.size());
+    }
+    p.to = stream.after(10);
+    phases.push_back(p);
+    return phases.size() - 1;
+  };
+  const auto left = phase(std::vector<std::string>(4, "Left"), 0x4B);
+  phase(std::vector<std::string>(6, "KP_Add"), 0x4E);
+  phase(std::vector<std::string>(6, "KP_Subtract"), 0x4A);
+  phase({"Right"}, 0x4D);
+  phase({"Up"}, 0x48);
+  phase({"Down"}, 0x50);
+  for (int num_lock = 0; num_lock < 2; ++num_lock) {  // off, then on: the keypad's 4 6 8 2 are arrows
+    phase({"KP_Left"}, 0x4B);
+    phase({"KP_Right"}, 0x4D);
+    phase({"KP_Up"}, 0x48);
+    phase({"KP_Down"}, 0x50);
+    phase({"Num_Lock"}, std::nullopt);
+  }
+  const auto held = phase({"Left"}, 0x4B, 1500);  // typematic repeats are keystrokes
+  phase({"Shift_L", "Shift_R", "Control_L", "Control_R", "Alt_L", "Alt_R", "Super_L", "Caps_Lock", "Caps_Lock"},
+        std::nullopt);
+  ASSERT_TRUE(program.running()) << "a modifier or lock key ended the run";
+  stream.after(20);
+  ASSERT_TRUE(program.running());
+
+  type({"key", "Escape"});
+  EXPECT_EQ(program.wait(20s), 1) << program.err();
+  EXPECT_TRUE(std::regex_match(program.out(), REPORT)) << program.out();
+  EXPECT_EQ(program.err(), "");
+
+  const std::vector<Pixels> shown = stream.frames();
+  std::vector<std::pair<size_t, uint8_t>> steps;
+  std::vector<Pixels> expected = headless_frames(shown.size(), steps);
+  ASSERT_EQ(expected.size(), shown.size());
+  auto next_difference = [&](size_t from) {
+    while (from < shown.size() && shown[from] == expected[from]) ++from;
+    return from;
+  };
+  for (size_t i = next_difference(0); i < shown.size(); i = next_difference(i + 1)) {
+    const auto p = std::find_if(phases.begin(), phases.end(), [&](const Phase& p) { return i >= p.from && i < p.to; });
+    std::string when;
+    for (const Phase& q : phases) when += " " + q.keys + " " + std::to_string(q.from + 1) + "-" + std::to_string(q.to) + ",";
+    ASSERT_TRUE(p != phases.end() && p->scan) << "frame " << i + 1 << " changed with no control key typed;" << when;
+    steps.emplace_back(i, *p->scan);  // seen after frame i, so frame i + 1 shows it
+    expected = headless_frames(shown.size(), steps);
+    ASSERT_EQ(shown[i], expected[i]) << "frame " << i + 1 << " is not a step of " << p->keys;
+    ++p->steps;
+  }
+  for (const Phase& p : phases) {
+    SCOPED_TRACE(p.keys);
+    if (&p == &phases[held]) {
+      EXPECT_GE(p.steps, 6) << "a held key did not repeat";
+    } else if (p.scan) {
+      // One step per press at most: two presses within one frame take one.
+      EXPECT_GE(p.steps, 1);
+      EXPECT_LE(p.steps, p.presses);
+    }
+  }
+
+  // The light's marker, at the centre until then, has moved left along its row.
+  const Pixels& before = shown[phases[left].from];
+  const Pixels& after = shown[phases[left].to - 1];
+  EXPECT_EQ(before[100 * SCREEN_W + 160], 255);
+  EXPECT_NE(after[100 * SCREEN_W + 160], 255);
+  EXPECT_NE(std::find(after.begin() + 100 * SCREEN_W, after.begin() + 100 * SCREEN_W + 160, 255),
+            after.begin() + 100 * SCREEN_W + 160);
+}
+
+TEST_F(WindowRun, EveryWayOutRunsTheExitSequence) {
+  using End = std::function<void(WindowRun&, XClient&, Window, Child&)>;
+  auto key = [](const char* name) -> End { return [name](WindowRun& t, XClient&, Window, Child&) { t.type({"key", name}); }; };
+  struct Case {
+    const char* what;
+    End end;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"Esc", key("Escape"), {}},
+      {"Enter", key("Return"), {}},
+      {"a letter", key("q"), {}},
+      {"a key the PC keyboard lacks", key("XF86AudioPlay"), {}},
+      {"the close button", [](WindowRun&, XClient& x, Window w, Child&) { x.send_close(w); }, {}},
+      {"SIGINT", [](WindowRun&, XClient&, Window, Child& p) { kill(p.pid(), SIGINT); }, {}},
+      {"SIGTERM", [](WindowRun&, XClient&, Window, Child& p) { kill(p.pid(), SIGTERM); }, {}},
+      {"Esc, full screen", key("Escape"), {"--fullscreen"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FrameStream stream;
+    std::vector<std::string> args{"--dump", stream.path()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Child program(VELMIC_A_PATH, args, environment());
+    XClient x(display_.name());
+    ASSERT_TRUE(x.connected());
+    const auto window = x.wait_for_window(program.pid());
+    ASSERT_TRUE(window) << program.err();
+    x.focus(*window);
+    stream.after(5);
+    c.end(*this, x, *window, program);
+    EXPECT_EQ(program.wait(20s), 1) << program.err();
+    EXPECT_TRUE(std::regex_match(program.out(), REPORT)) << program.out();
+    EXPECT_EQ(program.err(), "");
+  }
+}
+
+// Process CPU time (user + system) in seconds, from /proc.
+double cpu_seconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stoull(field);
+    if (i == 15) stime = std::stoull(field);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+TEST_F(WindowRun, SleepsAtTheVgaRateWhereVsyncDoesNotPace) {
+  // Unoptimised or instrumented code spends far more on each frame; the pace
+  // is still the VGA's, but its CPU use says nothing of the program's.
+#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__)
+  constexpr bool judge_cpu = true;
+#else
+  constexpr bool judge_cpu = false;
+#endif
+  for (const char* timing : {"", "--vga-timing"}) {
+    SCOPED_TRACE(timing);
+    FrameStream stream;
+    std::vector<std::string> args{"--dump", stream.path()};
+    if (*timing) args.push_back(timing);
+    Child program(VELMIC_A_PATH, args, environment());
+    XClient x(display_.name());
+    ASSERT_TRUE(x.connected());
+    ASSERT_TRUE(x.wait_for_window(program.pid())) << program.err();
+    stream.after(70);  // past the start-up and the first vsync check
+    const size_t frames0 = stream.count();
+    const double cpu0 = cpu_seconds(program.pid());
+    const auto t0 = Clock::now();
+    std::this_thread::sleep_for(4s);
+    const double cpu = cpu_seconds(program.pid()) - cpu0;
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    const double rate = static_cast<double>(stream.count() - frames0) / wall;
+    const double share = 100 * cpu / wall;
+    std::printf("window %s: %.1f frames/s, %.1f%% of one core\n", *timing ? timing : "(default)", rate, share);
+    if (judge_cpu) {
+      EXPECT_LT(share, 10.0);
+    }
+    EXPECT_GT(rate, 60.0);
+    EXPECT_LT(rate, 72.0);
+    kill(program.pid(), SIGTERM);
+    EXPECT_EQ(program.wait(20s), 1) << program.err();
+    ASSERT_TRUE(std::regex_match(program.out(), REPORT)) << program.out();
+    EXPECT_GT(reported_rate(program.out()), 60.0) << program.out();
+    EXPECT_LT(reported_rate(program.out()), 72.0) << program.out();
+  }
+}
+
+TEST(WindowNoDisplay, OneLineOnStandardErrorAndExitCode2) {
+  // A display number nobody serves.
+  int number = 990;
+  while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("DISPLAY=", 0) != 0 && std::string(*e).rfind("WAYLAND_DISPLAY=", 0) != 0)
+      env.push_back(*e);
+  env.push_back("DISPLAY=:" + std::to_string(number));
+  env.push_back("SDL_VIDEODRIVER=x11");
+  const std::string dump = fresh_path("never.raw");
+  Child program(VELMIC_A_PATH, {"--frames", "5", "--dump", dump}, env);
+  EXPECT_EQ(program.wait(20s), 2);
+  EXPECT_EQ(program.out(), "");
+  const std::string err = program.err();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_TRUE(err.find("window") != std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(dump));
+}
+
+}  // namespace
+}  // namespace velmic
