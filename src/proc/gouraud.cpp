@@ -98,12 +98,16 @@ struct Edge {
   }
 };
 
+// From offset 16 - n on, 16 bytes whose first n are all ones.
+constexpr uint8_t FIRST_BYTES[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
 // pixel[i] = bits 8..15 of k + i * step for i in 0..width-1 (width >= 1).
 // Bits 8..15 of a sum depend only on the low 16 bits of its terms, so the
 // colours are formed sixteen at a time in 16-bit lanes. The last block
 // writes 16 bytes but keeps those past the span as they were; where fewer
 // than 16 bytes are left before `end` it goes byte by byte instead.
-void fill(uint8_t* pixel, int width, uint32_t k, uint32_t step, const uint8_t* end) {
+[[gnu::always_inline]] inline void fill(uint8_t* pixel, int width, uint32_t k, uint32_t step, const uint8_t* end) {
 #if defined(__SSE2__)
   const __m128i steps = _mm_set1_epi16(static_cast<int16_t>(step));
   // Colours of the block's pixels 0..7 and 8..15, low 16 bits.
@@ -119,8 +123,7 @@ void fill(uint8_t* pixel, int width, uint32_t k, uint32_t step, const uint8_t* e
   }
   const __m128i colours = bytes();
   if (end - pixel >= 16) {
-    const __m128i inside = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(width)),
-                                          _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    const __m128i inside = _mm_loadu_si128(reinterpret_cast<const __m128i*>(FIRST_BYTES + 16 - width));
     const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel));
     const __m128i merged = _mm_or_si128(_mm_and_si128(inside, colours), _mm_andnot_si128(inside, old));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), merged);
@@ -151,16 +154,30 @@ void Gouraud::GOURAUDSHADE() {
   if (OBLICZENIA1()) OBLICZENIA2();
 }
 
+// Branch-free: which corner is higher is anybody's guess from one triangle
+// to the next, and a mispredicted exchange costs more than three selects.
 void Gouraud::SORTUJ() {
-  auto exchange = [](int32_t& xa, int32_t& ya, int32_t& ka, int32_t& xb, int32_t& yb, int32_t& kb) {
-    if (ya <= yb) return;
-    std::swap(xa, xb);
-    std::swap(ya, yb);
-    std::swap(ka, kb);
+  struct Corner {
+    int32_t x, y, k;
   };
-  exchange(X1, Y1, K1, X3, Y3, K3);
-  exchange(X2, Y2, K2, X3, Y3, K3);
-  exchange(X1, Y1, K1, X2, Y2, K2);
+  auto exchange = [](Corner& a, Corner& b) {
+    const uint32_t swap = 0u - static_cast<uint32_t>(a.y > b.y);  // all ones to exchange
+    auto exchange_if = [swap](int32_t& u, int32_t& v) {
+      const int32_t flip = static_cast<int32_t>((static_cast<uint32_t>(u) ^ static_cast<uint32_t>(v)) & swap);
+      u ^= flip;
+      v ^= flip;
+    };
+    exchange_if(a.x, b.x);
+    exchange_if(a.y, b.y);
+    exchange_if(a.k, b.k);
+  };
+  Corner c1{X1, Y1, K1}, c2{X2, Y2, K2}, c3{X3, Y3, K3};
+  exchange(c1, c3);
+  exchange(c2, c3);
+  exchange(c1, c2);
+  X1 = c1.x, Y1 = c1.y, K1 = c1.k;
+  X2 = c2.x, Y2 = c2.y, K2 = c2.k;
+  X3 = c3.x, Y3 = c3.y, K3 = c3.k;
 }
 
 // The long edge and edge 2-3 divide upper corner minus lower corner by the
@@ -185,6 +202,34 @@ void Gouraud::LICZPRZYROSTY() {
     DX23 = divide(wrap_sub(fixed(X2), fixed(X3)), rows);
     DK23 = divide(wrap_sub(fixed(K2), fixed(K3)), rows);
   }
+}
+
+// The span code is inlined into both parts' row loops, so that what does
+// not change from row to row is set up once.
+// The ends are ordered with selects rather than a branch: the short edge
+// is on the left in about half the triangles.
+[[gnu::always_inline]] inline void Gouraud::POROWNAJ(int16_t ya, int32_t a, int32_t ka, int32_t b, int32_t kb) {
+  const int16_t xa = column(a), xb = column(b);
+  if (xa == xb) return;
+  const bool a_left = xa < xb;
+  const int16_t xl = a_left ? xa : xb, xr = a_left ? xb : xa;
+  const int32_t kl = a_left ? ka : kb, kr = a_left ? kb : ka;
+  if (xl >= RIGHT_END || xr <= 0) return;
+  RESZTA(ya, xl, xr, kl, kr);
+}
+
+[[gnu::always_inline]] inline void Gouraud::RESZTA(int16_t ya, int16_t xl, int16_t xr, int32_t kl, int32_t kr) {
+  // Over the unclipped width, 1..65535, so the quotient always exists.
+  const int32_t dk = divide_by_positive(wrap_sub(static_cast<uint32_t>(kr), static_cast<uint32_t>(kl)),
+                                        static_cast<uint32_t>(xr - xl));
+  DK = dk;
+  if (xr > RIGHT_END) xr = RIGHT_END;
+  if (xl < 0) {
+    kl = static_cast<int32_t>(static_cast<uint32_t>(kl) + static_cast<uint32_t>(-xl) * static_cast<uint32_t>(dk));
+    xl = 0;
+  }
+  const int row = ya * 256 + ya * 64;  // ya is 0..199 here
+  fill(BUFOR + row + xl, xr - xl, static_cast<uint32_t>(kl), static_cast<uint32_t>(dk), BUFOR + SCREEN_BYTES);
 }
 
 // Advances before it draws: row Y1 is the apex, where the span is empty.
@@ -228,32 +273,6 @@ void Gouraud::OBLICZENIA2() {
   X23 = shorter.x, K23 = shorter.k;
   X13 = longer.x, K13 = longer.k;
   YA = ya;
-}
-
-void Gouraud::POROWNAJ(int16_t ya, int32_t a, int32_t ka, int32_t b, int32_t kb) {
-  int16_t xl = column(a);
-  int16_t xr = column(b);
-  if (xl == xr) return;
-  if (xl > xr) {
-    std::swap(xl, xr);
-    std::swap(ka, kb);
-  }
-  if (xl >= RIGHT_END || xr <= 0) return;
-  RESZTA(ya, xl, xr, ka, kb);
-}
-
-void Gouraud::RESZTA(int16_t ya, int16_t xl, int16_t xr, int32_t kl, int32_t kr) {
-  // Over the unclipped width, 1..65535, so the quotient always exists.
-  const int32_t dk = divide_by_positive(wrap_sub(static_cast<uint32_t>(kr), static_cast<uint32_t>(kl)),
-                                        static_cast<uint32_t>(xr - xl));
-  DK = dk;
-  if (xr > RIGHT_END) xr = RIGHT_END;
-  if (xl < 0) {
-    kl = static_cast<int32_t>(static_cast<uint32_t>(kl) + static_cast<uint32_t>(-xl) * static_cast<uint32_t>(dk));
-    xl = 0;
-  }
-  const int row = ya * 256 + ya * 64;  // ya is 0..199 here
-  fill(BUFOR + row + xl, xr - xl, static_cast<uint32_t>(kl), static_cast<uint32_t>(dk), BUFOR + SCREEN_BYTES);
 }
 
 }  // namespace velmic
