@@ -127,27 +127,27 @@ TEST(WindowVsync, VerdictComesAfterTheFirstCheckAndIsFinal) {
 TEST(WindowTimer, SleepsToTheVgaRefresh) {
   EXPECT_EQ(VGA_RETRACE_PERIOD_NS, 14'268'123);  // 70.086 Hz
   RetraceTimer timer;
-  timer.wait();  // tick 0: at once
-  const int64_t start = monotonic_ns();
+  const int64_t start = monotonic_ns();  // at most tick 0, which the first wait sets
   const int64_t cpu_start = process_cpu_ns();
+  timer.wait();
   constexpr int TICKS = 21;  // 0.3 s
   for (int i = 0; i < TICKS; ++i) timer.wait();
   const int64_t wall = monotonic_ns() - start;
   const int64_t cpu = process_cpu_ns() - cpu_start;
-  EXPECT_GE(wall, (TICKS - 1) * VGA_RETRACE_PERIOD_NS);
+  EXPECT_GE(wall, TICKS * VGA_RETRACE_PERIOD_NS);
   EXPECT_LT(wall, (TICKS + 10) * VGA_RETRACE_PERIOD_NS);
   EXPECT_LT(cpu, wall / 10) << "the wait must sleep";
 }
 
 TEST(WindowTimer, AFrameThatMissesATickWaitsForTheNext) {
   RetraceTimer timer;
+  const int64_t start = monotonic_ns();  // at most tick 0
   timer.wait();
-  const int64_t tick0 = monotonic_ns();
   // 1.5 periods of work: tick 1 is missed, the wait ends at tick 2.
   std::this_thread::sleep_for(std::chrono::nanoseconds(VGA_RETRACE_PERIOD_NS * 3 / 2));
   timer.wait();
-  const int64_t waited_to = monotonic_ns() - tick0;
-  EXPECT_GE(waited_to, 2 * VGA_RETRACE_PERIOD_NS - MS);  // tick0 was read just after tick 0
+  const int64_t waited_to = monotonic_ns() - start;
+  EXPECT_GE(waited_to, 2 * VGA_RETRACE_PERIOD_NS);
   EXPECT_LT(waited_to, 4 * VGA_RETRACE_PERIOD_NS);
 }
 
