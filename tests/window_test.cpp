@@ -686,12 +686,13 @@ double cpu_seconds(pid_t pid) {
 }
 
 TEST_F(WindowRun, SleepsAtTheVgaRateWhereVsyncDoesNotPace) {
-  // Unoptimised or instrumented code spends far more on each frame; the pace
-  // is still the VGA's, but its CPU use says nothing of the program's.
+  // Unoptimised or instrumented code spends far more on each frame: its CPU
+  // use says nothing of the program's, and frames that overrun a tick wait
+  // for the next one. It must still never run faster than the VGA.
 #if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__)
-  constexpr bool judge_cpu = true;
+  constexpr bool optimised = true;
 #else
-  constexpr bool judge_cpu = false;
+  constexpr bool optimised = false;
 #endif
   for (const char* timing : {"", "--vga-timing"}) {
     SCOPED_TRACE(timing);
@@ -712,15 +713,17 @@ TEST_F(WindowRun, SleepsAtTheVgaRateWhereVsyncDoesNotPace) {
     const double rate = static_cast<double>(stream.count() - frames0) / wall;
     const double share = 100 * cpu / wall;
     std::printf("window %s: %.1f frames/s, %.1f%% of one core\n", *timing ? timing : "(default)", rate, share);
-    if (judge_cpu) {
+    if (optimised) {
       EXPECT_LT(share, 10.0);
+      EXPECT_GT(rate, 60.0);
     }
-    EXPECT_GT(rate, 60.0);
     EXPECT_LT(rate, 72.0);
     kill(program.pid(), SIGTERM);
     EXPECT_EQ(program.wait(20s), 1) << program.err();
     ASSERT_TRUE(std::regex_match(program.out(), REPORT)) << program.out();
-    EXPECT_GT(reported_rate(program.out()), 60.0) << program.out();
+    if (optimised) {
+      EXPECT_GT(reported_rate(program.out()), 60.0) << program.out();
+    }
     EXPECT_LT(reported_rate(program.out()), 72.0) << program.out();
   }
 }
