@@ -45,9 +45,12 @@ struct Marker {
   int x = 0, y = 0;
 };
 
+// Rounding noise of the projection could put s on either side of a pixel
+// boundary. Far off the screen it makes no difference.
 bool near_half(long double s) {
+  if (!(std::fabs(s) < 1000)) return false;
   const long double frac = s - std::floor(s);
-  return std::fabs(frac - 0.5L) < 1e-9L * std::max(1.0L, std::fabs(s));
+  return std::fabs(frac - 0.5L) < 1e-9L;
 }
 
 struct Projected {
