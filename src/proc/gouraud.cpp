@@ -98,15 +98,28 @@ struct Edge {
   }
 };
 
-// From offset 16 - n on, 16 bytes whose first n are all ones.
-constexpr uint8_t FIRST_BYTES[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+// From offset 32 - n on, 32 bytes whose first n are all ones.
+constexpr uint8_t FIRST_BYTES[64] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+#if defined(__SSE2__)
+// Writes the bytes of `colours` where `inside` is all ones and keeps the
+// others as they were.
+[[gnu::always_inline]] inline void merge16(uint8_t* pixel, __m128i colours, __m128i inside) {
+  const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel));
+  const __m128i merged = _mm_or_si128(_mm_and_si128(inside, colours), _mm_andnot_si128(inside, old));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), merged);
+}
+#endif
 
 // pixel[i] = bits 8..15 of k + i * step for i in 0..width-1 (width >= 1).
 // Bits 8..15 of a sum depend only on the low 16 bits of its terms, so the
-// colours are formed sixteen at a time in 16-bit lanes. The last block
-// writes 16 bytes but keeps those past the span as they were; where fewer
-// than 16 bytes are left before `end` it goes byte by byte instead.
+// colours are formed sixteen at a time in 16-bit lanes. A span of up to 32
+// pixels (nearly all of them) is two blocks written whole, keeping the
+// bytes past its end as they were, with no branch on its width; a longer
+// one is written block by block up to a last such block. Where too few
+// bytes are left before `end` the last block goes byte by byte.
 [[gnu::always_inline]] inline void fill(uint8_t* pixel, int width, uint32_t k, uint32_t step, const uint8_t* end) {
 #if defined(__SSE2__)
   const __m128i steps = _mm_set1_epi16(static_cast<int16_t>(step));
@@ -116,21 +129,25 @@ constexpr uint8_t FIRST_BYTES[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0
   __m128i high = _mm_add_epi16(low, _mm_slli_epi16(steps, 3));
   const __m128i block_step = _mm_slli_epi16(steps, 4);  // 16 pixels on
   auto bytes = [&] { return _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8)); };
-  for (; width > 16; width -= 16, pixel += 16) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), bytes());
+  auto next_block = [&] {
     low = _mm_add_epi16(low, block_step);
     high = _mm_add_epi16(high, block_step);
+  };
+  for (; width > 32; width -= 16, pixel += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), bytes());
+    next_block();
   }
-  const __m128i colours = bytes();
-  if (end - pixel >= 16) {
-    const __m128i inside = _mm_loadu_si128(reinterpret_cast<const __m128i*>(FIRST_BYTES + 16 - width));
-    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel));
-    const __m128i merged = _mm_or_si128(_mm_and_si128(inside, colours), _mm_andnot_si128(inside, old));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), merged);
+  if (end - pixel >= 32) {
+    const uint8_t* inside = FIRST_BYTES + 32 - width;  // width is 1..32 here
+    merge16(pixel, bytes(), _mm_loadu_si128(reinterpret_cast<const __m128i*>(inside)));
+    next_block();
+    merge16(pixel + 16, bytes(), _mm_loadu_si128(reinterpret_cast<const __m128i*>(inside + 16)));
     return;
   }
-  alignas(16) uint8_t last[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(last), colours);
+  alignas(16) uint8_t last[32];
+  _mm_store_si128(reinterpret_cast<__m128i*>(last), bytes());
+  next_block();
+  _mm_store_si128(reinterpret_cast<__m128i*>(last + 16), bytes());
   for (int i = 0; i < width; ++i) pixel[i] = last[i];
 #else
   (void)end;
