@@ -601,18 +601,20 @@ class CommandLines {
   std::mt19937_64 rng_;
 };
 
-// What any accepted command line must give, whatever it was.
+// What any accepted command line must give, whatever it was. With --help
+// the program only prints the usage, so options that go together unchecked.
 std::string check_accepted(const Options& o) {
   if (o.frames && (*o.frames == 0 || *o.frames > MAX_FRAMES)) return "frame count out of range";
   if (o.screenshot_frame && (*o.screenshot_frame == 0 || *o.screenshot_frame > MAX_FRAMES))
     return "screenshot frame out of range";
-  if (o.screenshot_frame && o.screenshot.empty()) return "screenshot frame without a screenshot";
-  if (o.screenshot_frame && o.frames && *o.screenshot_frame > *o.frames) return "screenshot after the last frame";
   if (o.keys.size() > MAX_SCRIPTED_KEYS) return "too many keys";
   for (size_t i = 0; i < o.keys.size(); ++i) {
     if (o.keys[i].frame == 0 || o.keys[i].frame > MAX_FRAMES) return "key frame out of range";
     if (i > 0 && o.keys[i].frame < o.keys[i - 1].frame) return "key frames decrease";
   }
+  if (o.help) return "";
+  if (o.screenshot_frame && o.screenshot.empty()) return "screenshot frame without a screenshot";
+  if (o.screenshot_frame && o.frames && *o.screenshot_frame > *o.frames) return "screenshot after the last frame";
   if (o.headless && (o.fullscreen || o.vga_timing)) return "window options with --headless";
   return "";
 }
