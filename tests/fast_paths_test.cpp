@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -69,6 +70,32 @@ TEST(FastPaths, SortGivesWhatThePartitioningGives) {
         ASSERT_EQ(std::bit_cast<uint32_t>(sorted.ZBUFFOR[k].key), std::bit_cast<uint32_t>(partitioned.ZBUFFOR[k].key));
       }
     }
+  }
+}
+
+// Both ways of counting ranks against a plain count, with ties, 0 beside -0,
+// NaN and the NaN padding.
+TEST(FastPaths, RankCountsWithAndWithoutAvx2) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 300; ++round) {
+    const int n = 1 + static_cast<int>(rng() % FACES);
+    const int groups = (n + RANK_GROUP - 1) / RANK_GROUP;
+    alignas(32) float keys[FACES + RANK_GROUP];
+    for (int k = 0; k < groups * RANK_GROUP; ++k)
+      keys[k] = k < n ? static_cast<float>(static_cast<int>(rng() % 50) - 25) * 0.5f : std::numeric_limits<float>::quiet_NaN();
+    keys[rng() % n] = -0.0f;
+    if (round % 3 == 0) keys[rng() % n] = std::numeric_limits<float>::quiet_NaN();
+    uint16_t expected[FACES], counted[FACES];
+    for (int i = 0; i < n; ++i) {
+      int below = 0;
+      for (int k = 0; k < n; ++k) below += keys[k] < keys[i];
+      expected[i] = static_cast<uint16_t>(below);
+    }
+    ranks_of(keys, n, groups, counted);
+    ASSERT_TRUE(std::equal(expected, expected + n, counted)) << "round " << round;
+    if (!__builtin_cpu_supports("avx2")) continue;
+    ranks_of_avx2(keys, n, groups, counted);
+    ASSERT_TRUE(std::equal(expected, expected + n, counted)) << "round " << round << ", AVX2";
   }
 }
 

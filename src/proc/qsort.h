@@ -42,4 +42,13 @@ class Qsort {
   bool sort_by_rank(uint16_t n);
 };
 
+// The counting behind SORT's ranks: rank[i] = how many of keys[0..8*groups)
+// are less than keys[i], for i < n; keys 32-byte aligned. The AVX2 one runs
+// where the processor has it and gives the same ranks.
+inline constexpr int RANK_GROUP = 8;
+void ranks_of(const float* keys, int n, int groups, uint16_t* rank);
+#if defined(__x86_64__) || defined(__i386__)
+void ranks_of_avx2(const float* keys, int n, int groups, uint16_t* rank);
+#endif
+
 }  // namespace velmic
