@@ -1,22 +1,32 @@
 // Every way out of the headless program, with a real process and real
 // signals; files whose writing fails; hostile command lines.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/headless.h"
 #include "platform/signals.h"
 #include "run_process.h"
+
+extern char** environ;
 
 namespace velmic {
 namespace {
@@ -121,6 +131,99 @@ TEST_P(ExitPaths, ReportOnceExitCodeOneAndEveryFileWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Headless, ExitPaths, testing::ValuesIn(EXIT_PATHS),
                          [](const testing::TestParamInfo<ExitPath>& info) { return std::string(info.param.name); });
+
+// ---- The window backend's break signals, on a virtual X display ----
+
+// Xvfb on a display number it picks itself (-displayfd), for as long as the
+// object lives.
+class Xvfb {
+ public:
+  explicit Xvfb(const std::string& path) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> strings{path, "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (auto& s : strings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string number;
+    pollfd fd{fds[0], POLLIN, 0};
+    char c = 0;
+    while (pid_ > 0 && c != '\n' && poll(&fd, 1, 20000) > 0 && read(fds[0], &c, 1) == 1) number += c;
+    close(fds[0]);
+    if (c == '\n') display_ = ":" + number.substr(0, number.size() - 1);
+  }
+  ~Xvfb() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  const std::string& display() const { return display_; }  // empty when it did not start
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// Environment variables set for one scope, then put back.
+class ScopedEnv {
+ public:
+  void set(const char* name, const char* value) {
+    const char* old = std::getenv(name);
+    saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~ScopedEnv() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
+      else unsetenv(it->first.c_str());
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(WindowExitPaths, EveryBreakSignalAndTwoAtOnceEndTheRunOnce) {
+  // The window's own tests cover the keys, the close button, SIGINT and
+  // SIGTERM alone; these are the rest.
+  const std::string xvfb_path = "/usr/bin/Xvfb";
+  if (!std::filesystem::exists(xvfb_path)) GTEST_SKIP() << "needs Xvfb";
+  const Xvfb xvfb(xvfb_path);
+  ASSERT_NE(xvfb.display(), "") << "Xvfb did not start";
+  ScopedEnv env;
+  env.set("DISPLAY", xvfb.display().c_str());
+  env.set("WAYLAND_DISPLAY", nullptr);
+  env.set("SDL_VIDEODRIVER", "x11");
+  constexpr int WINDOW_UP_MS = 1500;  // the window open and frames running
+  struct Case {
+    const char* what;
+    std::vector<SignalAt> signals;
+  };
+  const Case cases[] = {
+      {"SIGHUP", {{SIGHUP, WINDOW_UP_MS}}},
+      {"SIGINT and SIGTERM at once", {{SIGINT, WINDOW_UP_MS}, {SIGTERM, WINDOW_UP_MS}}},
+      {"SIGHUP, SIGINT, SIGTERM a millisecond apart",
+       {{SIGHUP, WINDOW_UP_MS}, {SIGINT, WINDOW_UP_MS + 1}, {SIGTERM, WINDOW_UP_MS + 2}}},
+  };
+  for (const Case& c : cases) {
+    const std::string screenshot = fresh_path("window.png");
+    const auto r = run_process(VELMIC_A_PATH, {"--screenshot", screenshot}, 30000, c.signals);
+    EXPECT_EQ(r.exit_code, 1) << c.what << ": " << r.err;
+    EXPECT_TRUE(std::regex_match(r.out, REPORT)) << c.what << ": " << r.out;
+    EXPECT_EQ(r.err, "") << c.what;
+    EXPECT_LT(r.elapsed_ms - WINDOW_UP_MS, 3000) << c.what;
+    EXPECT_TRUE(whole_png(read_file(screenshot))) << c.what;
+    EXPECT_EQ(leftover_temporaries(screenshot), 0) << c.what;
+  }
+}
 
 int threads_of_this_process() {
   int n = 0;
