@@ -32,8 +32,6 @@ int32_t wrap_add(int32_t a, int32_t b) {
 
 int32_t wrap_sub(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b); }
 
-int32_t negate(int32_t v) { return static_cast<int32_t>(0u - static_cast<uint32_t>(v)); }
-
 // Division by the small divisors a frame is made of (span widths, row
 // counts) as a multiplication: for every 32-bit n and 2 <= d < 2^32,
 // n / d == (n * M) >> 64 with M = floor((2^64 - 1) / d) + 1.
@@ -59,22 +57,6 @@ int32_t divide_by_positive(int32_t n, uint32_t d) {
   const uint32_t sign = n < 0 ? ~0u : 0u;  // all ones for a negative n
   const uint32_t magnitude = (static_cast<uint32_t>(n) ^ sign) - sign;
   return static_cast<int32_t>((divide_unsigned(magnitude, d) ^ sign) - sign);
-}
-
-// Signed division truncating toward zero; d is never 0. A negative divisor
-// is made positive by negating both sides. That changes no quotient except
-// where n is -2^31, which has no 32-bit negation and stays -2^31: the result
-// is then that of the downward form, (lower - upper) / (lower row - upper
-// row), so an edge has one slope whichever way it is taken and the order of
-// the corners cannot change the picture. In particular -2^31 / -1, which
-// has no 32-bit quotient, gives -2^31.
-int32_t divide(int32_t n, int32_t d) {
-  if (d < 0) {
-    n = negate(n);
-    d = negate(d);  // still negative only for -2^31, which cannot overflow
-    if (d < 0) return n / d;
-  }
-  return divide_by_positive(n, static_cast<uint32_t>(d));
 }
 
 // A part's row steps: the low 16 bits of its row difference, 0 for 65536.
@@ -197,27 +179,36 @@ void Gouraud::SORTUJ() {
   X3 = c3.x, Y3 = c3.y, K3 = c3.k;
 }
 
-// The long edge and edge 2-3 divide upper corner minus lower corner by the
-// (negative) row difference in the same order.
+// Every edge divides lower corner minus upper corner by lower row minus upper
+// row, 1..2^31 - 1 once the corners are sorted and the rows proved close
+// enough. Taken the other way round, upper minus lower over a negative row
+// count, both sides negated give the same quotient except for a difference
+// of -2^31, whose negation wraps to itself: the downward form gives every
+// edge one slope whichever way it is taken, so the corners' order cannot
+// change the picture, and -2^31 over -1, which has no 32-bit quotient, gives
+// -2^31 / 1.
 void Gouraud::LICZPRZYROSTY() {
+  auto step = [](int32_t upper, int32_t lower, uint32_t rows) {
+    return divide_by_positive(wrap_sub(fixed(lower), fixed(upper)), rows);
+  };
   if (Y2 != Y1) {
-    const int32_t rows = wrap_sub(static_cast<uint32_t>(Y2), static_cast<uint32_t>(Y1));
-    DX12 = divide(wrap_sub(fixed(X2), fixed(X1)), rows);
-    DK12 = divide(wrap_sub(fixed(K2), fixed(K1)), rows);
+    const uint32_t rows = static_cast<uint32_t>(Y2) - static_cast<uint32_t>(Y1);
+    DX12 = step(X1, X2, rows);
+    DK12 = step(K1, K2, rows);
   }
   if (Y1 != Y3) {
-    const int32_t rows = wrap_sub(static_cast<uint32_t>(Y1), static_cast<uint32_t>(Y3));
+    const uint32_t rows = static_cast<uint32_t>(Y3) - static_cast<uint32_t>(Y1);
     X12 = X13 = static_cast<int32_t>(fixed(X1));
     K12 = K13 = static_cast<int32_t>(fixed(K1));
-    DX13 = divide(wrap_sub(fixed(X1), fixed(X3)), rows);
-    DK13 = divide(wrap_sub(fixed(K1), fixed(K3)), rows);
+    DX13 = step(X1, X3, rows);
+    DK13 = step(K1, K3, rows);
   }
   if (Y2 != Y3) {
-    const int32_t rows = wrap_sub(static_cast<uint32_t>(Y2), static_cast<uint32_t>(Y3));
+    const uint32_t rows = static_cast<uint32_t>(Y3) - static_cast<uint32_t>(Y2);
     X23 = static_cast<int32_t>(fixed(X2));
     K23 = static_cast<int32_t>(fixed(K2));
-    DX23 = divide(wrap_sub(fixed(X2), fixed(X3)), rows);
-    DK23 = divide(wrap_sub(fixed(K2), fixed(K3)), rows);
+    DX23 = step(X2, X3, rows);
+    DK23 = step(K2, K3, rows);
   }
 }
 
