@@ -25,7 +25,8 @@ constexpr int GROUP = RANK_GROUP;
 constexpr int PADDED = (FACES + GROUP - 1) / GROUP * GROUP;
 
 #if defined(__x86_64__) || defined(__i386__)
-const bool HAS_AVX2 = __builtin_cpu_supports("avx2");
+// Asked while globals are set up, so the detection is run first.
+const bool HAS_AVX2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 #endif
 
 }  // namespace
