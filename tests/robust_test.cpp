@@ -1,6 +1,5 @@
-// The program under abuse: the light steered anywhere for tens of thousands
-// of frames, long runs, every way out of a real process, hostile command
-// lines.
+// The program under abuse, in-process: the light steered anywhere for tens
+// of thousands of frames, counters past 16 bits, hostile command lines.
 //
 // For long soaks, VELMIC_SOAK_FRAMES sets the frames of all the key scripts
 // together and VELMIC_SOAK_COMMAND_LINES the rounds of random command lines.
@@ -144,7 +143,7 @@ class KeyScript {
 // How often each case came up: a script that misses one proves nothing of it.
 struct Seen {
   uint64_t frames = 0, on_plane = 0, behind_eye = 0, off_screen = 0, on_screen = 0, over_sphere = 0,
-           in_column_319 = 0, full_checks = 0, ambiguous = 0;
+           full_checks = 0, ambiguous = 0;
   float lzz_min = INFINITY, lzz_max = -INFINITY, katlx_span = 0, katly_span = 0;
 };
 
@@ -181,7 +180,6 @@ void tally(const VelmicProgram& v, float lz, const Marker& m, const FakePlatform
   if (!m.visible) ++seen.behind_eye;
   else if (!m.on_screen) ++seen.off_screen;
   else ++seen.on_screen;
-  if (m.on_screen && m.x == 319) ++seen.in_column_319;
   // Behind the sphere and drawn over it: the pixel beside the marker is
   // one of the sphere's, not the clear colour.
   if (m.on_screen && lz > 0 && m.x > 0 && p.screen[m.y * 320 + m.x - 1] != v.KOLORTLA) ++seen.over_sphere;
