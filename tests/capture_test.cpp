@@ -17,6 +17,7 @@
 #include "platform/gif_sink.h"
 #include "platform/png_sink.h"
 #include "run_process.h"
+#include "virtual_display.h"
 #include "velmic.h"
 
 namespace velmic {
@@ -26,17 +27,9 @@ using test::run_process;
 using Pixels = std::vector<uint8_t>;
 using Rgb8 = std::vector<uint8_t>;  // 768 bytes: red, green, blue of 256 entries
 
-// A path in the test folder with no file at it yet.
-std::string temp_path(const std::string& name) {
-  const std::string path = test::temp_path(name);
-  std::filesystem::remove_all(path);
-  return path;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::read_file;
+// Every path here starts with nothing at it.
+std::string temp_path(const std::string& name) { return test::fresh_path(name); }
 
 std::vector<Pixels> split_dump(const std::string& dump) {
   std::vector<Pixels> frames;
@@ -424,11 +417,13 @@ TEST(Capture, ScreenshotAndRecordingMatchTheDump) {
 
 TEST(Capture, WindowKeepsWhatItShows) {
   // The window backend feeds the same files, from a virtual X display.
-  const char* xvfb_run = "/usr/bin/xvfb-run";
-  if (!std::filesystem::exists(xvfb_run)) GTEST_SKIP() << "needs xvfb-run";
+  test::VirtualDisplay display;
+  std::string why;
+  if (!display.start(why)) GTEST_SKIP() << why;
+  setenv("DISPLAY", display.name().c_str(), 1);  // each test runs in a process of its own
   const std::string dump = temp_path("window.raw"), png = temp_path("window.png"), gif = temp_path("window.gif");
-  const auto r = run_process(xvfb_run, {"-a", VELMIC_A_PATH, "--frames", "40", "--keys", KEYS, "--dump", dump,
-                                        "--screenshot", png, "--record", gif});
+  const auto r = run_process(VELMIC_A_PATH, {"--frames", "40", "--keys", KEYS, "--dump", dump, "--screenshot", png,
+                                             "--record", gif});
   if (r.exit_code == 2 && r.err.find("no display backend") != std::string::npos)
     GTEST_SKIP() << "built without the window backend";
   ASSERT_EQ(r.exit_code, 1) << r.err;

@@ -27,8 +27,7 @@ std::string run_dump(const char* program, const std::string& keys, int frames) {
   if (!keys.empty()) args.insert(args.end(), {"--keys", keys});
   const auto r = test::run_process(program, args);
   EXPECT_EQ(r.exit_code, 1) << r.err;
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return test::read_file(path);
 }
 
 std::string_view frame(const std::string& dump, int n) { return std::string_view(dump).substr((n - 1) * FRAME_BYTES, FRAME_BYTES); }
@@ -81,7 +80,9 @@ TEST(EndToEnd, FramesOfAScriptedRun) {
     for (size_t i = 0; i < FRAME_BYTES; ++i)
       ASSERT_TRUE(fa[i] == fb[i] || (fa[i] == 32 && fb[i] == 0)) << "frame " << n << " byte " << i;
     // Until the light moves, its marker sits at the centre.
-    if (n <= 363) ASSERT_EQ(static_cast<uint8_t>(fa[100 * 320 + 160]), 255) << n;
+    if (n <= 363) {
+      ASSERT_EQ(static_cast<uint8_t>(fa[100 * 320 + 160]), 255) << n;
+    }
     // Column 319 keeps the clear colour (the marker never gets there here).
     for (size_t at = 319; at < FRAME_BYTES; at += 320) ASSERT_EQ(fa[at], 32) << "frame " << n;
   }

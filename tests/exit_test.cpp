@@ -25,6 +25,7 @@
 #include "platform/headless.h"
 #include "platform/signals.h"
 #include "run_process.h"
+#include "virtual_display.h"
 
 extern char** environ;
 
@@ -37,17 +38,8 @@ using test::SignalAt;
 const std::regex REPORT("\r\n[0-9]{3}\\.[0-9]{2} klatek/sek");
 constexpr int FRAME_BYTES = 64000;
 
-// A path in the test folder with nothing at it yet.
-std::string fresh_path(const std::string& name) {
-  const std::string path = test::temp_path(name);
-  std::filesystem::remove_all(path);
-  return path;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::fresh_path;
+using test::read_file;
 
 // Temporaries of unfinished files beside `path`.
 int leftover_temporaries(const std::string& path) {
@@ -134,43 +126,6 @@ INSTANTIATE_TEST_SUITE_P(Headless, ExitPaths, testing::ValuesIn(EXIT_PATHS),
 
 // ---- The window backend's break signals, on a virtual X display ----
 
-// Xvfb on a display number it picks itself (-displayfd), for as long as the
-// object lives.
-class Xvfb {
- public:
-  explicit Xvfb(const std::string& path) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> strings{path, "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (auto& s : strings) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string number;
-    pollfd fd{fds[0], POLLIN, 0};
-    char c = 0;
-    while (pid_ > 0 && c != '\n' && poll(&fd, 1, 20000) > 0 && read(fds[0], &c, 1) == 1) number += c;
-    close(fds[0]);
-    if (c == '\n') display_ = ":" + number.substr(0, number.size() - 1);
-  }
-  ~Xvfb() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  const std::string& display() const { return display_; }  // empty when it did not start
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
 // Environment variables set for one scope, then put back.
 class ScopedEnv {
  public:
@@ -194,12 +149,11 @@ class ScopedEnv {
 TEST(WindowExitPaths, EveryBreakSignalAndTwoAtOnceEndTheRunOnce) {
   // The window's own tests cover the keys, the close button, SIGINT and
   // SIGTERM alone; these are the rest.
-  const std::string xvfb_path = "/usr/bin/Xvfb";
-  if (!std::filesystem::exists(xvfb_path)) GTEST_SKIP() << "needs Xvfb";
-  const Xvfb xvfb(xvfb_path);
-  ASSERT_NE(xvfb.display(), "") << "Xvfb did not start";
+  test::VirtualDisplay display;
+  std::string why;
+  if (!display.start(why)) GTEST_SKIP() << why;
   ScopedEnv env;
-  env.set("DISPLAY", xvfb.display().c_str());
+  env.set("DISPLAY", display.name().c_str());
   env.set("WAYLAND_DISPLAY", nullptr);
   env.set("SDL_VIDEODRIVER", "x11");
   constexpr int WINDOW_UP_MS = 1500;  // the window open and frames running

@@ -16,10 +16,7 @@ namespace {
 using test::run_process;
 using test::temp_path;
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::read_file;
 
 const std::regex REPORT("\r\n[0-9]{3}\\.[0-9]{2} klatek/sek");
 

@@ -26,6 +26,8 @@ ProcessResult run_process(const std::string& path, const std::vector<std::string
 ProcessResult run_process(const std::string& path, const std::vector<std::string>& args, int timeout_ms,
                           const std::vector<SignalAt>& signals);
 
-std::string temp_path(const std::string& name);  // a fresh path in a test folder
+std::string temp_path(const std::string& name);  // a path in this run's test folder
+std::string fresh_path(const std::string& name);  // the same, with nothing at it yet
+std::string read_file(const std::string& path);   // the whole file, "" if none
 
 }  // namespace velmic::test

@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "run_process.h"
+#include "virtual_display.h"
 #include "velmic.h"
 
 // Last: Xlib's macros (None, Status, True...) would clash with the rest.
@@ -42,28 +43,12 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using Pixels = std::vector<uint8_t>;
+using test::fresh_path;
+using test::read_file;
+using test::VirtualDisplay;
+using test::find_in_path;
 
 const std::regex REPORT("\r\n[0-9]{3}\\.[0-9]{2} klatek/sek");
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A path in the test folder with no file at it yet.
-std::string fresh_path(const std::string& name) {
-  const std::string path = test::temp_path(name);
-  std::filesystem::remove_all(path);
-  return path;
-}
-
-std::string find_in_path(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');)
-    if (access((dir + "/" + name).c_str(), X_OK) == 0) return dir + "/" + name;
-  return "";
-}
 
 // The rate in a report, in frames per second.
 double reported_rate(const std::string& out) { return std::stod(out.substr(2, 6)); }
@@ -137,75 +122,6 @@ class Child {
   std::string out_path_, err_path_;
   pid_t pid_ = -1;
   std::optional<int> status_;
-};
-
-// Xvfb on a display number it picks itself (-displayfd), so that tests can
-// run side by side.
-class VirtualDisplay {
- public:
-  // False, with `why`, when no Xvfb can be started here.
-  bool start(std::string& why) {
-    const std::string xvfb = find_in_path("Xvfb");
-    if (xvfb.empty()) {
-      why = "Xvfb is not installed";
-      return false;
-    }
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-      why = "no pipe";
-      return false;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> strings{xvfb, "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                                     "-noreset"};
-    std::vector<char*> argv;
-    for (auto& s : strings) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    const int spawned = posix_spawn(&pid_, xvfb.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (spawned != 0) {
-      close(fds[0]);
-      pid_ = -1;
-      why = "Xvfb did not start";
-      return false;
-    }
-    std::string number;
-    pollfd fd{fds[0], POLLIN, 0};
-    const auto end = Clock::now() + 20s;
-    while (Clock::now() < end && (number.empty() || number.back() != '\n')) {
-      if (poll(&fd, 1, 100) <= 0) continue;
-      char c;
-      if (read(fds[0], &c, 1) != 1) break;
-      number += c;
-    }
-    close(fds[0]);
-    if (number.empty() || number.back() != '\n') {
-      why = "Xvfb gave no display number";
-      return false;
-    }
-    name_ = ":" + number.substr(0, number.size() - 1);
-    return true;
-  }
-  ~VirtualDisplay() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    for (int i = 0; i < 200 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) std::this_thread::sleep_for(10ms);
-    if (waitpid(pid_, nullptr, WNOHANG) == 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& name() const { return name_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string name_;
 };
 
 // The frames of --dump as the program writes them, read from a FIFO by a
