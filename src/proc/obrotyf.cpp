@@ -10,43 +10,40 @@ void Obrotyf::set_angles(float katx, float katy, float katz) {
   fpu::sincos(ext(katz), sin_z_, cos_z_);
 }
 
-// Each turn reads both old values before it stores the new ones as float32.
+inline void Obrotyf::about_x(float& y, float& z) const {
+  const ext a = y, b = z;
+  y = fpu::store32(a * cos_x_ - b * sin_x_);
+  z = fpu::store32(a * sin_x_ + b * cos_x_);
+}
+
+inline void Obrotyf::about_y(float& x, float& z) const {
+  const ext a = x, b = z;
+  x = fpu::store32(a * cos_y_ + b * sin_y_);
+  z = fpu::store32(b * cos_y_ - a * sin_y_);
+}
+
+inline void Obrotyf::about_z(float& x, float& y) const {
+  const ext a = x, b = y;
+  x = fpu::store32(a * cos_z_ - b * sin_z_);
+  y = fpu::store32(a * sin_z_ + b * cos_z_);
+}
+
 void Obrotyf::ROTACJAX() {
-  const ext y = Y, z = Z;
-  Y = fpu::store32(y * cos_x_ - z * sin_x_);
-  Z = fpu::store32(y * sin_x_ + z * cos_x_);
+  about_x(Y, Z);
   ROTACJAY();
 }
 
 void Obrotyf::ROTACJAY() {
-  const ext x = X, z = Z;
-  X = fpu::store32(x * cos_y_ + z * sin_y_);
-  Z = fpu::store32(z * cos_y_ - x * sin_y_);
+  about_y(X, Z);
   ROTACJAZ();
 }
 
-void Obrotyf::ROTACJAZ() {
-  const ext x = X, y = Y;
-  X = fpu::store32(x * cos_z_ - y * sin_z_);
-  Y = fpu::store32(x * sin_z_ + y * cos_z_);
-}
+void Obrotyf::ROTACJAZ() { about_z(X, Y); }
 
 void Obrotyf::turn_all(std::span<PUNKT3D> points) const {
-  for (PUNKT3D& p : points) {  // about X
-    const ext y = p.y, z = p.z;
-    p.y = fpu::store32(y * cos_x_ - z * sin_x_);
-    p.z = fpu::store32(y * sin_x_ + z * cos_x_);
-  }
-  for (PUNKT3D& p : points) {  // about Y
-    const ext x = p.x, z = p.z;
-    p.x = fpu::store32(x * cos_y_ + z * sin_y_);
-    p.z = fpu::store32(z * cos_y_ - x * sin_y_);
-  }
-  for (PUNKT3D& p : points) {  // about Z
-    const ext x = p.x, y = p.y;
-    p.x = fpu::store32(x * cos_z_ - y * sin_z_);
-    p.y = fpu::store32(x * sin_z_ + y * cos_z_);
-  }
+  for (PUNKT3D& p : points) about_x(p.y, p.z);
+  for (PUNKT3D& p : points) about_y(p.x, p.z);
+  for (PUNKT3D& p : points) about_z(p.x, p.y);
 }
 
 }  // namespace velmic

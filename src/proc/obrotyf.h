@@ -28,6 +28,12 @@ class Obrotyf {
   void turn_all(std::span<PUNKT3D> points) const;
 
  private:
+  // One axis's turn of one point; both old values are read before either
+  // new one is stored as float32.
+  void about_x(float& y, float& z) const;
+  void about_y(float& x, float& z) const;
+  void about_z(float& x, float& y) const;
+
   fpu::ext sin_x_ = 0, cos_x_ = 1, sin_y_ = 0, cos_y_ = 1, sin_z_ = 0, cos_z_ = 1;
 };
 
