@@ -1,12 +1,8 @@
-// Every way out of the headless program, with a real process and real
-// signals; files whose writing fails; hostile command lines.
-#include <fcntl.h>
+// Every way out of the program, with real processes and real signals (the
+// window's on a virtual display); files whose writing fails; hostile
+// command lines.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <regex>
 #include <string>
@@ -26,8 +21,6 @@
 #include "platform/signals.h"
 #include "run_process.h"
 #include "virtual_display.h"
-
-extern char** environ;
 
 namespace velmic {
 namespace {
