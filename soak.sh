@@ -4,9 +4,10 @@
 #   - a million frames of seeded random key scripts, the light's marker and
 #     column 319 checked in every frame;
 #   - 200,000 rounds of random command lines;
-#   - every exit path of the headless program, 20 times over;
+#   - every exit path of the headless program, and the break signals of the
+#     window on a virtual display, 20 times over;
 #   - 10^8 executions of the rasteriser's fuzz target.
-# About two hours on 16 cores, most of it the fuzzing. The counts can be
+# An hour or two on 16 cores, most of it the fuzzing. The counts can be
 # changed: SOAK_FRAMES, SOAK_COMMAND_LINES, SOAK_EXIT_REPEAT, SOAK_FUZZ_RUNS;
 # SOAK_JOBS is how many run at once (all cores by default), SOAK_BUILD the
 # build folder (test.sh's sanitizer build by default).
@@ -50,7 +51,7 @@ echo "== $command_lines rounds of random command lines"
 run_each 'CommandLine.Random*' VELMIC_SOAK_COMMAND_LINES="$command_lines"
 
 echo "== every exit path, $exit_repeat times"
-run_each 'Headless/ExitPaths.*:TickThread.*:FailedFiles.*' GTEST_REPEAT="$exit_repeat"
+run_each 'Headless/ExitPaths.*:WindowExitPaths.*:TickThread.*:FailedFiles.*' GTEST_REPEAT="$exit_repeat"
 
 echo "== fuzz: the triangle rasteriser, $fuzz_runs executions"
 scripts/fuzz.sh -fork="$jobs" -runs="$fuzz_runs" -verbosity=0 -print_final_stats=1
