@@ -125,6 +125,10 @@ TEST(Options, KeyListsAndValues) {
   EXPECT_EQ(r.options.keys[2].frame, 3u);
   EXPECT_EQ(r.options.keys[2].scan, 0x1C);
   EXPECT_NE(parse_options({"--screenshot-frame", "3"}).error, "");
+  EXPECT_NE(parse_options({"--dump", "x", "--record", "x"}).error, "");
+  EXPECT_NE(parse_options({"--screenshot", "x", "--record", "x"}).error, "");
+  EXPECT_NE(parse_options({"--dump", "x", "--screenshot", "x"}).error, "");
+  EXPECT_EQ(parse_options({"--dump", "x", "--screenshot", "y", "--record", "z"}).error, "");
   EXPECT_NE(parse_options({"--screenshot", "a.png", "--screenshot-frame", "9", "--frames", "3"}).error, "");
 }
 

@@ -492,6 +492,9 @@ class CommandLines {
     if (!o.screenshot.empty() && chance(2))
       o.screenshot_frame = 1 + below(o.frames ? *o.frames : MAX_FRAMES);
     if (chance(3)) o.record = random_name();
+    // Two outputs may not share a file.
+    if (o.screenshot == o.dump) o.screenshot.clear(), o.screenshot_frame.reset();
+    if (o.record == o.dump || o.record == o.screenshot) o.record.clear();
     if (!o.headless && chance(4)) o.fullscreen = true;
     if (!o.headless && chance(4)) o.vga_timing = true;
     if (o.frames) parts.push_back(valued("--frames", std::to_string(*o.frames)));
@@ -614,6 +617,9 @@ std::string check_accepted(const Options& o) {
   if (o.screenshot_frame && o.screenshot.empty()) return "screenshot frame without a screenshot";
   if (o.screenshot_frame && o.frames && *o.screenshot_frame > *o.frames) return "screenshot after the last frame";
   if (o.headless && (o.fullscreen || o.vga_timing)) return "window options with --headless";
+  const auto same = [](const std::string& a, const std::string& b) { return !a.empty() && a == b; };
+  if (same(o.dump, o.screenshot) || same(o.dump, o.record) || same(o.screenshot, o.record))
+    return "two outputs in one file";
   return "";
 }
 

@@ -56,24 +56,18 @@ int main(int argc, char** argv) {
     machine = SdlWindow::open(options, breaks, error);
     if (!machine) return refuse(program, error);
   }
-  if (!options.dump.empty()) {
-    std::string error;
-    auto dump = DumpSink::open(options.dump, error);
-    if (!dump) return refuse(program, error);
-    machine->add_sink(std::move(dump));
-  }
-  if (!options.screenshot.empty()) {
-    std::string error;
-    auto screenshot = PngSink::open(options.screenshot, options.screenshot_frame, error);
-    if (!screenshot) return refuse(program, error);
-    machine->add_sink(std::move(screenshot));
-  }
-  if (!options.record.empty()) {
-    std::string error;
-    auto recording = GifSink::open(options.record, error);
-    if (!recording) return refuse(program, error);
-    machine->add_sink(std::move(recording));
-  }
+  // Every file is opened before the first frame, so a path that cannot be
+  // written stops the program before it draws.
+  std::string error;
+  auto failed = [&](std::unique_ptr<FrameSink> sink) {  // true when it could not be opened
+    if (!sink) return true;
+    machine->add_sink(std::move(sink));
+    return false;
+  };
+  if ((!options.dump.empty() && failed(DumpSink::open(options.dump, error))) ||
+      (!options.screenshot.empty() && failed(PngSink::open(options.screenshot, options.screenshot_frame, error))) ||
+      (!options.record.empty() && failed(GifSink::open(options.record, error))))
+    return refuse(program, error);
 
   auto velmic = std::make_unique<VelmicProgram>(*machine, VARIANT);
   velmic->START();

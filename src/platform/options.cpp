@@ -102,6 +102,10 @@ ParseResult parse_options(const std::vector<std::string>& args) {
   if (o.screenshot_frame && o.frames && *o.screenshot_frame > *o.frames)
     return fail("--screenshot-frame: frame " + std::to_string(*o.screenshot_frame) +
                 " comes after the last frame " + std::to_string(*o.frames));
+  // Two outputs into one file would leave only the one finished last.
+  if ((!o.dump.empty() && (o.dump == o.screenshot || o.dump == o.record)) ||
+      (!o.screenshot.empty() && o.screenshot == o.record))
+    return fail("the same file is given for two outputs");
   if (o.headless && (o.fullscreen || o.vga_timing))
     return fail(std::string(o.fullscreen ? "--fullscreen" : "--vga-timing") + " needs the window, not --headless");
   return result;
