@@ -391,7 +391,7 @@ class CommandLines {
     static const char* const bad_counts[] = {"0", "-1", "+5", " 5", "5 ", "1e3", "0x10", "", "1000000000001",
                                              "18446744073709551616", "\xd9\xa3"};
     auto keys = random_keys(1 + below(20));
-    switch (below(12)) {
+    switch (below(13)) {
       case 0:
         what = "a key's frame before the one ahead of it";
         keys.push_back({keys.back().frame + 1 + below(5), 0x4B});
@@ -455,6 +455,19 @@ class CommandLines {
         std::erase_if(parts, [&](const auto& part) { return part[0].rfind(name, 0) == 0; });
         parts.push_back({name});
         return flat(parts);
+      }
+      case 11: {
+        what = "one file for two outputs";
+        static const char* const outputs[][2] = {
+            {"--dump", "--screenshot"}, {"--dump", "--record"}, {"--screenshot", "--record"}};
+        const auto& pair = outputs[below(3)];
+        std::erase_if(parts, [&](const auto& part) {
+          return part[0].rfind(pair[0], 0) == 0 || part[0].rfind(pair[1], 0) == 0;
+        });
+        const std::string name = random_name();
+        add(valued(pair[0], name));
+        add(valued(pair[1], name));
+        break;
       }
       default:
         what = "an option that does not exist";
