@@ -8,11 +8,13 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
 #include "fpu.h"
 #include "platform/palette_expand.h"
+#include "proc/gouraud.h"
 #include "proc/obrotyf.h"
 #include "proc/qsort.h"
 
@@ -96,6 +98,41 @@ TEST(FastPaths, RankCountsWithAndWithoutAvx2) {
     if (!__builtin_cpu_supports("avx2")) continue;
     ranks_of_avx2(keys, n, groups, counted);
     ASSERT_TRUE(std::equal(expected, expected + n, counted)) << "round " << round << ", AVX2";
+  }
+}
+
+// The rasteriser's span set-up and fill, plain and AVX2, on edges from the
+// sphere's kind to any 32-bit values, over any stretch of rows, and spans
+// up to the frame's last byte.
+TEST(FastPaths, SpansWithAndWithoutAvx2) {
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 here";
+  std::mt19937 rng(17);
+  const int32_t ranges[] = {1 << 16, 1 << 20, 1 << 24, INT32_MAX};
+  for (int round = 0; round < 4000; ++round) {
+    const int32_t range = ranges[round % 4];
+    std::uniform_int_distribution<int32_t> value(-range, range), step(-range / 64, range / 64);
+    const Edge a{value(rng), value(rng), step(rng), step(rng)}, b{value(rng), value(rng), step(rng), step(rng)};
+    const uint32_t t0 = rng() % 70000;
+    const auto row = static_cast<int16_t>(rng() % SCREEN_H);
+    const uint32_t rows = 1 + rng() % (SCREEN_H - row);
+    auto plain = std::make_unique<Spans>(), wide = std::make_unique<Spans>();
+    plain->count = wide->count = static_cast<uint32_t>(rng() % 3) * 7;  // after another part's spans
+    set_up_spans(a, b, t0, row, rows, *plain);
+    set_up_spans_avx2(a, b, t0, row, rows, *wide);
+    ASSERT_EQ(plain->count, wide->count);
+    for (uint32_t i = wide->count - rows; i < wide->count; ++i) {
+      const std::array<uint32_t, 4> p{static_cast<uint32_t>(plain->offset[i]), static_cast<uint32_t>(plain->width[i]),
+                                      plain->colour[i], plain->step[i]};
+      const std::array<uint32_t, 4> w{static_cast<uint32_t>(wide->offset[i]), static_cast<uint32_t>(wide->width[i]),
+                                      wide->colour[i], wide->step[i]};
+      ASSERT_EQ(p, w) << "round " << round << ", row " << i;
+    }
+    std::vector<uint8_t> frame(SCREEN_BYTES), wide_frame(SCREEN_BYTES);
+    for (uint8_t& byte : frame) byte = static_cast<uint8_t>(rng());
+    wide_frame = frame;
+    fill_spans(frame.data(), *plain);
+    fill_spans_avx2(wide_frame.data(), *plain);
+    ASSERT_TRUE(frame == wide_frame) << "round " << round;
   }
 }
 

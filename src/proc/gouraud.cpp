@@ -9,11 +9,14 @@
 // anything, and the members would otherwise be reloaded after every span.
 #include "proc/gouraud.h"
 
+#include <algorithm>
 #include <array>
-#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 namespace velmic {
@@ -25,10 +28,6 @@ constexpr int16_t LAST_ROW = 199;
 
 // Into 24.8: a shift of 8 bits to the left within 32 bits.
 uint32_t fixed(int32_t v) { return static_cast<uint32_t>(v) << 8; }
-
-int32_t wrap_add(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
 
 int32_t wrap_sub(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b); }
 
@@ -67,18 +66,6 @@ uint32_t row_steps(int32_t from, int32_t to) {
 
 // A span end: the signed 16-bit column floor(x / 256).
 int16_t column(int32_t x) { return static_cast<int16_t>(x >> 8); }
-
-int16_t next_row(int16_t y) { return static_cast<int16_t>(static_cast<uint16_t>(y) + 1u); }
-
-// One edge as a part steps it: x and colour on the current row, and their
-// steps per row.
-struct Edge {
-  int32_t x, k, dx, dk;
-  void step() {
-    x = wrap_add(x, dx);
-    k = wrap_add(k, dk);
-  }
-};
 
 // From offset 32 - n on, 32 bytes whose first n are all ones.
 constexpr uint8_t FIRST_BYTES[64] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
@@ -140,6 +127,32 @@ constexpr uint8_t FIRST_BYTES[64] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0
 #endif
 }
 
+// A span's colour step: n / width truncated, width 1..65535. A double holds
+// both exactly, and its rounded quotient is never within 2^-21 / width of an
+// integer the true quotient is not, so truncating it gives the integer
+// quotient, -2^31 / 1 included. Four lanes of it take one instruction.
+int32_t span_step(uint32_t n, int32_t width) {
+  return static_cast<int32_t>(static_cast<double>(static_cast<int32_t>(n)) / static_cast<double>(width));
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Asked while globals are set up, so the detection is run first.
+const bool HAS_AVX2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+#endif
+
+// Where a part's rows meet the screen. From a 16-bit row v on, row by row:
+// the steps to the first row past the bottom (200..32767 as a signed row),
+// where a part stops, and the steps to row 0, where drawing starts. Rows
+// wrap from 32767 to -32768, so a part that starts below the screen stops
+// at once and one that starts above it climbs through every negative row.
+uint32_t steps_to_bottom(uint16_t v) { return v >= 200 && v <= 32767 ? 0 : static_cast<uint16_t>(200 - v); }
+uint32_t steps_to_top(uint16_t v) { return v >= 32768 ? 0x10000u - v : 0; }
+
+// An edge's value after t row steps, as t additions of dx give it.
+int32_t after(int32_t x, int32_t dx, uint32_t t) {
+  return static_cast<int32_t>(static_cast<uint32_t>(x) + t * static_cast<uint32_t>(dx));
+}
+
 }  // namespace
 
 void Gouraud::GOURAUDSHADE() {
@@ -150,7 +163,9 @@ void Gouraud::GOURAUDSHADE() {
   if (static_cast<uint32_t>(Y3) - static_cast<uint32_t>(Y1) >= 0x80000000u) return;
   LICZPRZYROSTY();
   YA = static_cast<int16_t>(Y1);
+  spans_.count = 0;
   if (OBLICZENIA1()) OBLICZENIA2();
+  RESZTA();
 }
 
 // Branch-free: which corner is higher is anybody's guess from one triangle
@@ -212,75 +227,191 @@ void Gouraud::LICZPRZYROSTY() {
   }
 }
 
-// The span code is inlined into both parts' row loops, so that what does
-// not change from row to row is set up once.
-// The ends are ordered with selects rather than a branch: the short edge
-// is on the left in about half the triangles.
-[[gnu::always_inline]] inline void Gouraud::POROWNAJ(int16_t ya, int32_t a, int32_t ka, int32_t b, int32_t kb) {
-  const int16_t xa = column(a), xb = column(b);
-  if (xa == xb) return;
-  const bool a_left = xa < xb;
-  const int16_t xl = a_left ? xa : xb, xr = a_left ? xb : xa;
-  const int32_t kl = a_left ? ka : kb, kr = a_left ? kb : ka;
-  if (xl >= RIGHT_END || xr <= 0) return;
-  RESZTA(ya, xl, xr, kl, kr);
-}
-
-[[gnu::always_inline]] inline void Gouraud::RESZTA(int16_t ya, int16_t xl, int16_t xr, int32_t kl, int32_t kr) {
-  // Over the unclipped width, 1..65535, so the quotient always exists.
-  const int32_t dk = divide_by_positive(wrap_sub(static_cast<uint32_t>(kr), static_cast<uint32_t>(kl)),
-                                        static_cast<uint32_t>(xr - xl));
-  DK = dk;
-  if (xr > RIGHT_END) xr = RIGHT_END;
-  if (xl < 0) {
-    kl = static_cast<int32_t>(static_cast<uint32_t>(kl) + static_cast<uint32_t>(-xl) * static_cast<uint32_t>(dk));
-    xl = 0;
-  }
-  const int row = ya * 256 + ya * 64;  // ya is 0..199 here
-  fill(BUFOR + row + xl, xr - xl, static_cast<uint32_t>(kl), static_cast<uint32_t>(dk), BUFOR + SCREEN_BYTES);
-}
-
-// Advances before it draws: row Y1 is the apex, where the span is empty.
+// Upper part: advances before it draws, row Y1 is the apex, where the span
+// is empty. It takes row_steps(Y1, Y2) steps unless a row past the bottom
+// comes first, and then there is no lower part.
 bool Gouraud::OBLICZENIA1() {
   if (Y2 == Y1) return true;
-  uint32_t n = row_steps(Y1, Y2);  // row steps left in this part
-  Edge shorter{X12, K12, DX12, DK12}, longer{X13, K13, DX13, DK13};
-  int16_t ya = YA;  // the current row
-  bool lower_part = true;
-  for (;;) {
-    shorter.step();
-    longer.step();
-    ya = next_row(ya);
-    if (--n == 0) break;
-    if (ya > LAST_ROW) {
-      lower_part = false;
-      break;
-    }
-    if (ya >= 0) POROWNAJ(ya, shorter.x, shorter.k, longer.x, longer.k);
-  }
-  X12 = shorter.x, K12 = shorter.k;
-  X13 = longer.x, K13 = longer.k;
-  YA = ya;
+  const uint32_t n = row_steps(Y1, Y2);
+  const uint16_t row1 = static_cast<uint16_t>(static_cast<uint32_t>(Y1) + 1u);  // the row of step 1
+  const uint32_t stop = 1 + steps_to_bottom(row1);
+  const bool lower_part = stop >= n;
+  const uint32_t steps = lower_part ? n : stop;
+  const uint32_t first = 1 + steps_to_top(row1);  // the first step drawn
+  if (first < steps) POROWNAJ(static_cast<int16_t>(row1 + (first - 1)), first, steps - first,
+                              Edge{X12, K12, DX12, DK12}, Edge{X13, K13, DX13, DK13});
+  X12 = after(X12, DX12, steps), K12 = after(K12, DK12, steps);
+  X13 = after(X13, DX13, steps), K13 = after(K13, DK13, steps);
+  YA = static_cast<int16_t>(static_cast<uint32_t>(Y1) + steps);
   return lower_part;
 }
 
-// Draws before it advances, so row Y3 itself is never drawn. The long edge
-// goes on from where the upper part left it.
+// Lower part: draws before it advances, so row Y3 itself is never drawn.
+// The long edge goes on from where the upper part left it.
 void Gouraud::OBLICZENIA2() {
   if (Y3 == Y2) return;
-  uint32_t m = row_steps(Y2, Y3);  // row steps left in this part
-  Edge shorter{X23, K23, DX23, DK23}, longer{X13, K13, DX13, DK13};
-  int16_t ya = YA;  // the current row
-  do {
-    if (ya > LAST_ROW) break;
-    if (ya >= 0) POROWNAJ(ya, shorter.x, shorter.k, longer.x, longer.k);
-    shorter.step();
-    longer.step();
-    ya = next_row(ya);
-  } while (--m != 0);
-  X23 = shorter.x, K23 = shorter.k;
-  X13 = longer.x, K13 = longer.k;
-  YA = ya;
+  const uint32_t m = row_steps(Y2, Y3);
+  const uint16_t row0 = static_cast<uint16_t>(YA);
+  const uint32_t steps = std::min(m, steps_to_bottom(row0));
+  const uint32_t first = steps_to_top(row0);
+  if (first < steps) POROWNAJ(static_cast<int16_t>(row0 + first), first, steps - first,
+                              Edge{X23, K23, DX23, DK23}, Edge{X13, K13, DX13, DK13});
+  X23 = after(X23, DX23, steps), K23 = after(K23, DK23, steps);
+  X13 = after(X13, DX13, steps), K13 = after(K13, DK13, steps);
+  YA = static_cast<int16_t>(static_cast<uint32_t>(row0) + steps);
+}
+
+void set_up_spans(const Edge& a, const Edge& b, uint32_t t0, int16_t row, uint32_t rows, Spans& s) {
+  for (uint32_t i = 0; i < rows; ++i) {
+    const uint32_t t = t0 + i;
+    const int32_t xa = column(after(a.x, a.dx, t)), xb = column(after(b.x, b.dx, t));
+    const uint32_t ka = static_cast<uint32_t>(after(a.k, a.dk, t)), kb = static_cast<uint32_t>(after(b.k, b.dk, t));
+    const bool a_left = xa < xb;
+    const int32_t xl = a_left ? xa : xb, xr = a_left ? xb : xa;  // 16-bit ends
+    const uint32_t kl = a_left ? ka : kb, kr = a_left ? kb : ka;
+    const int32_t width = xr - xl;  // unclipped, 0..65535
+    const int32_t dk = span_step(kr - kl, width > 0 ? width : 1);
+    const bool drawn = width != 0 && xl < RIGHT_END && xr > 0;
+    const int32_t left = xl < 0 ? 0 : xl, right = xr > RIGHT_END ? RIGHT_END : xr;
+    const int32_t y = row + static_cast<int32_t>(i);
+    const uint32_t k = s.count++;
+    s.offset[k] = y * 256 + y * 64 + left;
+    s.width[k] = drawn ? right - left : 0;
+    s.colour[k] = kl + static_cast<uint32_t>(left - xl) * static_cast<uint32_t>(dk);  // carried to column 0
+    s.step[k] = static_cast<uint32_t>(dk);
+  }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define AVX2 __attribute__((target("avx2")))
+
+namespace {
+
+// An edge value on eight rows t..t+7.
+AVX2 __m256i on_rows(__m256i t, int32_t v, int32_t d) {
+  return _mm256_add_epi32(_mm256_set1_epi32(v), _mm256_mullo_epi32(t, _mm256_set1_epi32(d)));
+}
+
+// An edge's step over eight rows.
+AVX2 __m256i eight_steps(int32_t d) { return _mm256_set1_epi32(static_cast<int32_t>(8u * static_cast<uint32_t>(d))); }
+
+// The signed 16-bit column of a 24.8 value: bits 8..23.
+AVX2 __m256i columns(__m256i x) { return _mm256_srai_epi32(_mm256_slli_epi32(x, 8), 16); }
+
+// span_step on eight lanes.
+AVX2 __m128i span_steps4(__m128i n, __m128i d) {
+  return _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(n), _mm256_cvtepi32_pd(d)));
+}
+AVX2 __m256i span_steps(__m256i n, __m256i d) {
+  return _mm256_set_m128i(span_steps4(_mm256_extracti128_si256(n, 1), _mm256_extracti128_si256(d, 1)),
+                          span_steps4(_mm256_castsi256_si128(n), _mm256_castsi256_si128(d)));
+}
+
+AVX2 void store8(int32_t* to, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), v); }
+AVX2 void store8(uint32_t* to, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), v); }
+
+// 32 colour bytes from the low 16 bits of pixels 0..15 and 16..31. The
+// packing interleaves the two halves' 8-byte quarters; the permutation puts
+// them back in order.
+AVX2 __m256i colour_bytes(__m256i low, __m256i high) {
+  return _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_srli_epi16(low, 8), _mm256_srli_epi16(high, 8)),
+                                  _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+// fill() 32 pixels at a time.
+AVX2 void fill_avx2(uint8_t* pixel, int width, uint32_t k, uint32_t step, const uint8_t* end) {
+  const __m256i steps = _mm256_set1_epi16(static_cast<int16_t>(step));
+  // Colours of the block's pixels 0..15 and 16..31, low 16 bits.
+  __m256i low = _mm256_add_epi16(
+      _mm256_set1_epi16(static_cast<int16_t>(k)),
+      _mm256_mullo_epi16(_mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), steps));
+  __m256i high = _mm256_add_epi16(low, _mm256_slli_epi16(steps, 4));
+  const __m256i block_step = _mm256_slli_epi16(steps, 5);  // 32 pixels on
+  for (; width > 32; width -= 32, pixel += 32) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixel), colour_bytes(low, high));
+    low = _mm256_add_epi16(low, block_step);
+    high = _mm256_add_epi16(high, block_step);
+  }
+  if (end - pixel >= 32) {
+    const __m256i inside = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(FIRST_BYTES + 32 - width));
+    const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixel));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixel), _mm256_blendv_epi8(old, colour_bytes(low, high), inside));
+    return;
+  }
+  alignas(32) uint8_t last[32];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(last), colour_bytes(low, high));
+  for (int i = 0; i < width; ++i) pixel[i] = last[i];
+}
+
+
+}  // namespace
+
+AVX2 void fill_spans_avx2(uint8_t* frame, const Spans& s) {
+  for (uint32_t i = 0; i < s.count; ++i)
+    if (s.width[i] != 0) fill_avx2(frame + s.offset[i], s.width[i], s.colour[i], s.step[i], frame + SCREEN_BYTES);
+}
+
+// set_up_spans eight rows at a time; the rows past the last in its group
+// are set up too, and then dropped from the count.
+AVX2 void set_up_spans_avx2(const Edge& a, const Edge& b, uint32_t t0, int16_t row, uint32_t rows, Spans& s) {
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i t = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(t0)), lane);
+  __m256i ax = on_rows(t, a.x, a.dx), ak = on_rows(t, a.k, a.dk);  // edge a on the group's rows
+  __m256i bx = on_rows(t, b.x, b.dx), bk = on_rows(t, b.k, b.dk);  // edge b
+  __m256i y = _mm256_add_epi32(_mm256_set1_epi32(row), lane);     // the group's rows
+  const __m256i step_ax = eight_steps(a.dx), step_ak = eight_steps(a.dk);
+  const __m256i step_bx = eight_steps(b.dx), step_bk = eight_steps(b.dk);
+  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1), eight = _mm256_set1_epi32(8);
+  const __m256i right_end = _mm256_set1_epi32(RIGHT_END);
+  for (uint32_t i = 0; i < rows; i += 8) {
+    const __m256i xa = columns(ax), xb = columns(bx);
+    const __m256i a_left = _mm256_cmpgt_epi32(xb, xa);
+    const __m256i xl = _mm256_min_epi32(xa, xb), xr = _mm256_max_epi32(xa, xb);
+    const __m256i kl = _mm256_blendv_epi8(bk, ak, a_left), kr = _mm256_blendv_epi8(ak, bk, a_left);
+    const __m256i width = _mm256_sub_epi32(xr, xl);
+    const __m256i dk = span_steps(_mm256_sub_epi32(kr, kl), _mm256_max_epi32(width, one));
+    const __m256i drawn = _mm256_andnot_si256(
+        _mm256_cmpeq_epi32(width, zero),
+        _mm256_and_si256(_mm256_cmpgt_epi32(right_end, xl), _mm256_cmpgt_epi32(xr, zero)));
+    const __m256i left = _mm256_max_epi32(xl, zero), right = _mm256_min_epi32(xr, right_end);
+    const __m256i line = _mm256_add_epi32(_mm256_slli_epi32(y, 8), _mm256_slli_epi32(y, 6));
+    const uint32_t k = s.count + i;
+    store8(s.offset + k, _mm256_add_epi32(line, left));
+    store8(s.width + k, _mm256_and_si256(_mm256_sub_epi32(right, left), drawn));
+    store8(s.colour + k, _mm256_add_epi32(kl, _mm256_mullo_epi32(_mm256_sub_epi32(left, xl), dk)));
+    store8(s.step + k, dk);
+    ax = _mm256_add_epi32(ax, step_ax), ak = _mm256_add_epi32(ak, step_ak);
+    bx = _mm256_add_epi32(bx, step_bx), bk = _mm256_add_epi32(bk, step_bk);
+    y = _mm256_add_epi32(y, eight);
+  }
+  s.count += rows;
+}
+#endif
+
+void fill_spans(uint8_t* frame, const Spans& s) {
+  for (uint32_t i = 0; i < s.count; ++i)
+    if (s.width[i] != 0) fill(frame + s.offset[i], s.width[i], s.colour[i], s.step[i], frame + SCREEN_BYTES);
+}
+
+void Gouraud::POROWNAJ(int16_t row, uint32_t t0, uint32_t rows, const Edge& a, const Edge& b) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (HAS_AVX2) return set_up_spans_avx2(a, b, t0, row, rows, spans_);
+#endif
+  set_up_spans(a, b, t0, row, rows, spans_);
+}
+
+void Gouraud::RESZTA() {
+#if defined(__x86_64__) || defined(__i386__)
+  if (HAS_AVX2)
+    fill_spans_avx2(BUFOR, spans_);
+  else
+#endif
+    fill_spans(BUFOR, spans_);
+  for (uint32_t i = spans_.count; i-- > 0;)  // DK: the step of the last span drawn
+    if (spans_.width[i] != 0) {
+      DK = static_cast<int32_t>(spans_.step[i]);
+      break;
+    }
 }
 
 }  // namespace velmic

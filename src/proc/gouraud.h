@@ -18,6 +18,37 @@
 
 namespace velmic {
 
+// One edge of a part: x and colour at the part's start and their steps per
+// row, all 24.8.
+struct Edge {
+  int32_t x, k, dx, dk;
+};
+
+// The spans of one triangle, one per row drawn, as the fill takes them: at
+// most the 200 rows of the screen, and room for a last group of eight.
+struct Spans {
+  static constexpr uint32_t ROOM = SCREEN_H + 8;
+  uint32_t count = 0;
+  int32_t offset[ROOM];     // first pixel drawn, from the frame's start
+  int32_t width[ROOM];      // pixels, 0 for a row left alone
+  uint32_t colour[ROOM];    // 24.8 colour at the first pixel
+  uint32_t step[ROOM];      // 24.8 colour step per pixel
+};
+
+// Adds the spans of `rows` rows from row `row` (on screen) down, between
+// edges a and b taken t0 steps on at the first. A row whose ends fall in
+// one column, or wholly right of column 318 or left of column 1, is left
+// alone. The AVX2 one runs where the processor has it and sets up the same
+// spans, eight rows at a time.
+void set_up_spans(const Edge& a, const Edge& b, uint32_t t0, int16_t row, uint32_t rows, Spans& s);
+// Fills the spans into the 64,000-byte frame: pixel i of a span gets bits
+// 8..15 of colour + i * step. The AVX2 one fills the same bytes.
+void fill_spans(uint8_t* frame, const Spans& s);
+#if defined(__x86_64__) || defined(__i386__)
+void set_up_spans_avx2(const Edge& a, const Edge& b, uint32_t t0, int16_t row, uint32_t rows, Spans& s);
+void fill_spans_avx2(uint8_t* frame, const Spans& s);
+#endif
+
 class Gouraud {
  public:
   explicit Gouraud(std::span<uint8_t, SCREEN_BYTES> bufor) : BUFOR(bufor.data()) {}
@@ -43,12 +74,12 @@ class Gouraud {
   void LICZPRZYROSTY();  // edge set-up: start values and per-row steps
   bool OBLICZENIA1();    // upper part; false when it ran off the bottom
   void OBLICZENIA2();    // lower part
-  // Row ya's span between 24.8 x values a and b with colours ka and kb.
-  void POROWNAJ(int16_t ya, int32_t a, int32_t ka, int32_t b, int32_t kb);
-  // Fills row ya from column xl up to, not including, xr; xl < xr,
-  // xl <= 318, xr >= 1; kl and kr are the 24.8 colours at the two ends.
-  void RESZTA(int16_t ya, int16_t xl, int16_t xr, int32_t kl, int32_t kr);
+  // Sets up a part's spans (set_up_spans).
+  void POROWNAJ(int16_t row, uint32_t t0, uint32_t rows, const Edge& a, const Edge& b);
+  // Fills the triangle's spans, once both parts have set theirs up.
+  void RESZTA();
 
+  Spans spans_;  // the triangle being drawn
   uint8_t* BUFOR;  // the frame being drawn
 };
 
