@@ -1,4 +1,7 @@
 // Vertex lighting and back-face culling.
+#include <algorithm>
+
+#include "cpu.h"
 #include "velmic.h"
 
 namespace velmic {
@@ -9,20 +12,42 @@ using fpu::ext;
 static int vertex_of(uint16_t reference) { return reference / 8; }
 
 void VelmicProgram::KOLORY() {
-  for (int v = 0; v < VERTICES; ++v) {
-    const PUNKT3D& p = TABLICAPUNKTOW3D[v];
-    const PUNKT3D& n = TABLICAWERSOROW[v];
-    light.SXP = fpu::store32(ext(LX) - ext(p.x));
-    light.SYP = fpu::store32(ext(LY) - ext(p.y));
-    light.SZP = fpu::store32(ext(LZ) - ext(p.z));
-    light.NXP = n.x;
-    light.NYP = n.y;
-    light.NZP = n.z;
-    // A light on the vertex or a zero normal gives 0/0: NaN, converted to
-    // the integer indefinite, which is negative and so becomes 0.
-    const int32_t colour = fpu::to_int32(light.LICZKOLOR());
-    TABLICAKOLOROW[v] = colour < 0 ? 0 : colour;
-  }
+  int v = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  // Four at a time in double precision where that is sure to round the same;
+  // any other vertex, and the last ones, the 80-bit way.
+  if (HAS_AVX2)
+    for (; v + 4 <= VERTICES; v += 4) {
+      float s[3][4], n[3][4];
+      for (int i = 0; i < 4; ++i) {
+        const PUNKT3D& p = TABLICAPUNKTOW3D[v + i];
+        const PUNKT3D& normal = TABLICAWERSOROW[v + i];
+        // A float32 difference rounded once is the 80-bit difference stored.
+        s[0][i] = LX - p.x, s[1][i] = LY - p.y, s[2][i] = LZ - p.z;
+        n[0][i] = normal.x, n[1][i] = normal.y, n[2][i] = normal.z;
+      }
+      int32_t rounded[4];
+      const unsigned sure = rounded_colours_avx2(s, n, rounded);
+      for (int i = 0; i < 4; ++i)
+        TABLICAKOLOROW[v + i] = (sure >> i & 1) ? std::max(rounded[i], 0) : colour_of(v + i);
+    }
+#endif
+  for (; v < VERTICES; ++v) TABLICAKOLOROW[v] = colour_of(v);
+}
+
+int32_t VelmicProgram::colour_of(int v) {
+  const PUNKT3D& p = TABLICAPUNKTOW3D[v];
+  const PUNKT3D& n = TABLICAWERSOROW[v];
+  light.SXP = fpu::store32(ext(LX) - ext(p.x));
+  light.SYP = fpu::store32(ext(LY) - ext(p.y));
+  light.SZP = fpu::store32(ext(LZ) - ext(p.z));
+  light.NXP = n.x;
+  light.NYP = n.y;
+  light.NZP = n.z;
+  // A light on the vertex or a zero normal gives 0/0: NaN, converted to
+  // the integer indefinite, which is negative and so becomes 0.
+  const int32_t colour = fpu::to_int32(light.LICZKOLOR());
+  return colour < 0 ? 0 : colour;
 }
 
 // Differences wrap to signed 16 bits; their products are exact in 32.

@@ -55,6 +55,7 @@ class VelmicProgram {
   void OBROTY();
   void OBSERWATOR();
   void KOLORY();
+  int32_t colour_of(int vertex);  // one vertex's colour through LICZKOLOR
   void WIDOCZNOSC();
   void SORTOWANIE();
   void SUMUJZETY();

@@ -15,6 +15,7 @@
 #include "fpu.h"
 #include "platform/palette_expand.h"
 #include "proc/gouraud.h"
+#include "proc/light.h"
 #include "proc/obrotyf.h"
 #include "proc/qsort.h"
 
@@ -134,6 +135,42 @@ TEST(FastPaths, SpansWithAndWithoutAvx2) {
     fill_spans_avx2(wide_frame.data(), *plain);
     ASSERT_TRUE(frame == wide_frame) << "round " << round;
   }
+}
+
+// The four-vertex lighting against LICZKOLOR: every lane it is sure of
+// holds the 80-bit rounded value, and a light on the vertex (0/0) is never
+// sure. Inputs: the sphere's kind, any magnitude, and zeros.
+TEST(FastPaths, FourVertexColoursMatchLiczkolor) {
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 here";
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> near(-2.0f, 2.0f), exponent(-60.0f, 60.0f);
+  int sure_lanes = 0, lanes = 0;
+  for (int round = 0; round < 50000; ++round) {
+    const int kind = round % 3;
+    auto value = [&]() -> float {
+      if (kind == 1) return std::ldexp(near(rng), static_cast<int>(exponent(rng)));
+      if (kind == 2 && rng() % 4 == 0) return 0.0f;
+      return near(rng);
+    };
+    float s[3][4], n[3][4];
+    for (int c = 0; c < 3; ++c)
+      for (int i = 0; i < 4; ++i) s[c][i] = value(), n[c][i] = value();
+    if (round % 7 == 0) s[0][1] = s[1][1] = s[2][1] = 0.0f;  // the light on vertex 1
+    int32_t rounded[4];
+    const unsigned sure = rounded_colours_avx2(s, n, rounded);
+    for (int i = 0; i < 4; ++i) {
+      Light light;
+      light.SXP = s[0][i], light.SYP = s[1][i], light.SZP = s[2][i];
+      light.NXP = n[0][i], light.NYP = n[1][i], light.NZP = n[2][i];
+      const ext v = light.LICZKOLOR();
+      ++lanes;
+      if (!(sure >> i & 1)) continue;
+      ++sure_lanes;
+      ASSERT_FALSE(std::isnan(v)) << "round " << round << ", lane " << i;
+      ASSERT_EQ(rounded[i], fpu::to_int32(v)) << "round " << round << ", lane " << i;
+    }
+  }
+  EXPECT_GT(sure_lanes, lanes * 9 / 10);  // the fast way does most of the work
 }
 
 // turn_all against ROTACJAX one point at a time.

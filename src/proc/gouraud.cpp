@@ -4,9 +4,11 @@
 // uint32_t and narrowed back, rows and span ends are cut to 16 bits, so
 // nothing overflows a signed type whatever the nine inputs are.
 //
-// The parts keep the edges in locals while they run and store them back
-// when they end: the frame is written through byte pointers, which may alias
-// anything, and the members would otherwise be reloaded after every span.
+// A triangle is drawn in two passes: both parts first find which of their
+// rows are on screen and set up those rows' spans (ends, colour step,
+// clipping) into a small table, then the table is filled. The set-up of a
+// row needs only the edges' start values and the row's step count, so rows
+// are set up eight at a time; the table keeps the fill a short flat loop.
 #include "proc/gouraud.h"
 
 #include <algorithm>
@@ -18,6 +20,8 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
+
+#include "cpu.h"
 
 namespace velmic {
 namespace {
@@ -134,11 +138,6 @@ constexpr uint8_t FIRST_BYTES[64] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0
 int32_t span_step(uint32_t n, int32_t width) {
   return static_cast<int32_t>(static_cast<double>(static_cast<int32_t>(n)) / static_cast<double>(width));
 }
-
-#if defined(__x86_64__) || defined(__i386__)
-// Asked while globals are set up, so the detection is run first.
-const bool HAS_AVX2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-#endif
 
 // Where a part's rows meet the screen. From a 16-bit row v on, row by row:
 // the steps to the first row past the bottom (200..32767 as a signed row),

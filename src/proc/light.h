@@ -18,4 +18,13 @@ class Light {
   static constexpr int16_t NUMBER = 255;  // the brightest colour index
 };
 
+// Four vertices' LICZKOLOR, rounded to the nearest integer, in double
+// precision: lane i's inputs are s[0..2][i] (SXP, SYP, SZP) and n[0..2][i]
+// (NXP, NYP, NZP). Returns a bit for each lane whose `rounded` is sure to be
+// fpu::to_int32 of the 80-bit value; the other lanes (a value too near a
+// half-integer, a 0/0, a value out of range) are for the 80-bit way.
+#if defined(__x86_64__) || defined(__i386__)
+unsigned rounded_colours_avx2(const float (&s)[3][4], const float (&n)[3][4], int32_t (&rounded)[4]);
+#endif
+
 }  // namespace velmic

@@ -11,6 +11,7 @@
 #include <immintrin.h>
 #endif
 
+#include "cpu.h"
 #include "fpu.h"
 
 namespace velmic {
@@ -23,11 +24,6 @@ constexpr uint16_t RECORD = 6;  // bytes of one depth record
 // so it counts for nothing.
 constexpr int GROUP = RANK_GROUP;
 constexpr int PADDED = (FACES + GROUP - 1) / GROUP * GROUP;
-
-#if defined(__x86_64__) || defined(__i386__)
-// Asked while globals are set up, so the detection is run first.
-const bool HAS_AVX2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-#endif
 
 }  // namespace
 
