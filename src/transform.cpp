@@ -1,6 +1,7 @@
 // Turning the model and the light, and projecting the vertices.
 #include <bit>
 
+#include "cpu.h"
 #include "velmic.h"
 
 namespace velmic {
@@ -37,7 +38,26 @@ void VelmicProgram::OBROTY() {
 }
 
 void VelmicProgram::OBSERWATOR() {
-  for (int i = 0; i < VERTICES; ++i)  // PERSPEKTYWAPETLA
+  static_assert(VERTICES % 4 != 0, "the last point goes through CAMERA, which leaves its X, Y, Z");
+  int i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  // Four at a time in double precision where that is sure to give CAMERA's
+  // pixels; CAMERA itself for any other point and the last ones, which also
+  // leaves its X, Y, Z of the last point. XX, YY follow every visible one.
+  if (HAS_AVX2)
+    for (; i + 4 <= VERTICES; i += 4) {
+      const unsigned sure = kamera.project_four_avx2(&TABLICAPUNKTOW3D[i], &TABLICAPUNKTOW2D[i]);
+      for (int k = i; k < i + 4; ++k) {
+        if (sure >> (k - i) & 1) {
+          kamera.XX = TABLICAPUNKTOW2D[k].x;
+          kamera.YY = TABLICAPUNKTOW2D[k].y;
+        } else {
+          kamera.CAMERA(TABLICAPUNKTOW3D[k], TABLICAPUNKTOW2D[k]);
+        }
+      }
+    }
+#endif
+  for (; i < VERTICES; ++i)  // PERSPEKTYWAPETLA
     kamera.CAMERA(TABLICAPUNKTOW3D[i], TABLICAPUNKTOW2D[i]);
 }
 

@@ -15,6 +15,7 @@
 #include "fpu.h"
 #include "platform/palette_expand.h"
 #include "proc/gouraud.h"
+#include "proc/kamera.h"
 #include "proc/light.h"
 #include "proc/obrotyf.h"
 #include "proc/qsort.h"
@@ -171,6 +172,43 @@ TEST(FastPaths, FourVertexColoursMatchLiczkolor) {
     }
   }
   EXPECT_GT(sure_lanes, lanes * 9 / 10);  // the fast way does most of the work
+}
+
+// The four-point projection against CAMERA: every point it is sure of is
+// in front of the eye with CAMERA's pixel; points on or behind the eye
+// plane and ones off the int32 range never are. Inputs: the sphere's kind,
+// anywhere near the eye, and any magnitude.
+TEST(FastPaths, FourPointProjectionMatchesCamera) {
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 here";
+  Kamera kamera;
+  kamera.LICZWEKTORY(Kamera::PUNKTYKAMERY);
+  std::mt19937 rng(13);
+  std::uniform_real_distribution<float> sphere(-0.6f, 0.6f), near(-3.0f, 1.0f), exponent(-40.0f, 40.0f);
+  int sure_points = 0, points = 0;
+  for (int round = 0; round < 50000; ++round) {
+    const int kind = round % 3;
+    auto value = [&]() -> float {
+      if (kind == 0) return sphere(rng);
+      if (kind == 1) return near(rng);
+      return std::ldexp(near(rng), static_cast<int>(exponent(rng)));
+    };
+    PUNKT3D src[4];
+    for (PUNKT3D& p : src) p = {value(), value(), value()};
+    if (round % 5 == 0) src[2].z = kamera.ZE;  // on the eye plane
+    PUNKT2D fast[4]{};
+    const unsigned sure = kamera.project_four_avx2(src, fast);
+    for (int i = 0; i < 4; ++i) {
+      PUNKT2D expected{};
+      kamera.CAMERA(src[i], expected);
+      ++points;
+      if (!(sure >> i & 1)) continue;
+      ++sure_points;
+      ASSERT_NE(expected.x, BEHIND_EYE) << "round " << round << ", point " << i;
+      ASSERT_EQ(fast[i].x, expected.x) << "round " << round << ", point " << i;
+      ASSERT_EQ(fast[i].y, expected.y) << "round " << round << ", point " << i;
+    }
+  }
+  EXPECT_GT(sure_points, points / 2);  // the fast way does most of the work
 }
 
 // turn_all against ROTACJAX one point at a time.
