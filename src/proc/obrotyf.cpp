@@ -1,13 +1,25 @@
 #include "proc/obrotyf.h"
 
+#include <bit>
+#include <cstdint>
+
 namespace velmic {
 
 using fpu::ext;
 
+// FSINCOS takes about as long as turning ten points, and the model's
+// three angles are always equal: an angle with the bits of the one before
+// gets its sine and cosine again without asking.
 void Obrotyf::set_angles(float katx, float katy, float katz) {
   fpu::sincos(ext(katx), sin_x_, cos_x_);
-  fpu::sincos(ext(katy), sin_y_, cos_y_);
-  fpu::sincos(ext(katz), sin_z_, cos_z_);
+  if (std::bit_cast<uint32_t>(katy) == std::bit_cast<uint32_t>(katx))
+    sin_y_ = sin_x_, cos_y_ = cos_x_;
+  else
+    fpu::sincos(ext(katy), sin_y_, cos_y_);
+  if (std::bit_cast<uint32_t>(katz) == std::bit_cast<uint32_t>(katy))
+    sin_z_ = sin_y_, cos_z_ = cos_y_;
+  else
+    fpu::sincos(ext(katz), sin_z_, cos_z_);
 }
 
 inline void Obrotyf::about_x(float& y, float& z) const {
