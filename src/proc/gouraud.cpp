@@ -260,6 +260,11 @@ void Gouraud::OBLICZENIA2() {
   YA = static_cast<int16_t>(static_cast<uint32_t>(row0) + steps);
 }
 
+// Without AVX2 this loop is best left scalar: GCC's SSE2 version of it,
+// without 32-bit multiplies, minimum, maximum or blends, takes longer.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-vectorize")))
+#endif
 void set_up_spans(const Edge& a, const Edge& b, uint32_t t0, int16_t row, uint32_t rows, Spans& s) {
   for (uint32_t i = 0; i < rows; ++i) {
     const uint32_t t = t0 + i;
