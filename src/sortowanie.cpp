@@ -33,20 +33,22 @@ void VelmicProgram::SORTOWANIE() {
 // From the largest key down; nearer faces paint over. Counts ILEWIDAC
 // (at least 1) down to 0.
 void VelmicProgram::PRZYGOTUJRYSOWANIE() {
+  Triangles triangles;
   do {  // PRZYGOTUJPETLA
     const FACE& face = LACZ[qsort.ZBUFFOR[ILEWIDAC - 1].face];
     const int a = vertex_of(face.a), b = vertex_of(face.b), c = vertex_of(face.c);
-    gouraud.X1 = TABLICAPUNKTOW2D[a].x;
-    gouraud.Y1 = TABLICAPUNKTOW2D[a].y;
-    gouraud.K1 = TABLICAKOLOROW[a];
-    gouraud.X2 = TABLICAPUNKTOW2D[b].x;
-    gouraud.Y2 = TABLICAPUNKTOW2D[b].y;
-    gouraud.K2 = TABLICAKOLOROW[b];
-    gouraud.X3 = TABLICAPUNKTOW2D[c].x;
-    gouraud.Y3 = TABLICAPUNKTOW2D[c].y;
-    gouraud.K3 = TABLICAKOLOROW[c];
-    gouraud.GOURAUDSHADE();
+    const int n = triangles.count++;
+    triangles.X1[n] = TABLICAPUNKTOW2D[a].x;
+    triangles.Y1[n] = TABLICAPUNKTOW2D[a].y;
+    triangles.K1[n] = TABLICAKOLOROW[a];
+    triangles.X2[n] = TABLICAPUNKTOW2D[b].x;
+    triangles.Y2[n] = TABLICAPUNKTOW2D[b].y;
+    triangles.K2[n] = TABLICAKOLOROW[b];
+    triangles.X3[n] = TABLICAPUNKTOW2D[c].x;
+    triangles.Y3[n] = TABLICAPUNKTOW2D[c].y;
+    triangles.K3[n] = TABLICAKOLOROW[c];
   } while (--ILEWIDAC > 0);
+  gouraud.draw_all(triangles);
 }
 
 // The light projected in place: LX and LY then hold its screen position's

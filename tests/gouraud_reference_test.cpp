@@ -113,6 +113,8 @@ const Region REGIONS[] = {
     {"last row, right end", 290, 400, 185, 215, 0, 255},
     {"wide", -5000, 5000, -400, 600, -2000, 2000},
     {"16-bit", -40000, 40000, -40000, 40000, -100000, 100000},
+    {"rows round 32768", -100, 420, 32700, 32840, 0, 255},    // where a 16-bit row turns negative
+    {"rows round 65536", -100, 420, 65400, 65740, 0, 255},    // and where it comes back to 0
     {"anything", INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX},
 };
 
@@ -140,6 +142,38 @@ TEST(GouraudReference, SameFramesAndStateAsThePlainRasteriser) {
                                           p.X12, p.X13, p.X23, p.DK12, p.DK13, p.DK23, p.K12, p.K13, p.K23, p.DK, p.YA};
       ASSERT_EQ(fast, plain) << r.name << ", triangle " << t;
       ASSERT_TRUE(*frame == *plain_frame) << r.name << ", triangle " << t;
+    }
+  }
+}
+
+// A whole drawing pass at once against GOURAUDSHADE one triangle after
+// another: lists of every length up to a full sphere's, so that the last
+// group of eight is anything from one triangle to eight, over the same
+// regions of corners.
+TEST(GouraudReference, DrawingAListGivesWhatEachTriangleInTurnGives) {
+  std::mt19937 rng(314);
+  for (const Region& r : REGIONS) {
+    std::uniform_int_distribution<int32_t> x(r.x_lo, r.x_hi), y(r.y_lo, r.y_hi), k(r.k_lo, r.k_hi);
+    for (int round = 0; round < 60; ++round) {
+      auto list = std::make_unique<Triangles>();
+      list->count = 1 + static_cast<int>(rng() % FACES);
+      for (int i = 0; i < list->count; ++i) {
+        list->X1[i] = x(rng), list->X2[i] = x(rng), list->X3[i] = x(rng);
+        list->Y1[i] = y(rng), list->Y2[i] = y(rng), list->Y3[i] = y(rng);
+        list->K1[i] = k(rng), list->K2[i] = k(rng), list->K3[i] = k(rng);
+      }
+      auto frame = std::make_unique<std::array<uint8_t, SCREEN_BYTES>>();
+      for (uint8_t& b : *frame) b = static_cast<uint8_t>(rng());
+      auto each_frame = std::make_unique<std::array<uint8_t, SCREEN_BYTES>>(*frame);
+      auto all = std::make_unique<Gouraud>(*frame), each = std::make_unique<Gouraud>(*each_frame);
+      all->draw_all(*list);
+      for (int i = 0; i < list->count; ++i) {
+        each->X1 = list->X1[i], each->X2 = list->X2[i], each->X3 = list->X3[i];
+        each->Y1 = list->Y1[i], each->Y2 = list->Y2[i], each->Y3 = list->Y3[i];
+        each->K1 = list->K1[i], each->K2 = list->K2[i], each->K3 = list->K3[i];
+        each->GOURAUDSHADE();
+      }
+      ASSERT_TRUE(*frame == *each_frame) << r.name << ", round " << round << ", " << list->count << " triangles";
     }
   }
 }

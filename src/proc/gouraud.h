@@ -49,11 +49,27 @@ void set_up_spans_avx2(const Edge& a, const Edge& b, uint32_t t0, int16_t row, u
 void fill_spans_avx2(uint8_t* frame, const Spans& s);
 #endif
 
+// The nine inputs of each triangle of a drawing pass, in drawing order.
+// Room for every face, and a last group of eight.
+struct Triangles {
+  static constexpr int ROOM = FACES + 8;
+  int count = 0;
+  int32_t X1[ROOM], X2[ROOM], X3[ROOM];
+  int32_t Y1[ROOM], Y2[ROOM], Y3[ROOM];
+  int32_t K1[ROOM], K2[ROOM], K3[ROOM];
+};
+
 class Gouraud {
  public:
   explicit Gouraud(std::span<uint8_t, SCREEN_BYTES> bufor) : BUFOR(bufor.data()) {}
 
   void GOURAUDSHADE();
+
+  // Draws the triangles in order, as GOURAUDSHADE on each in turn draws
+  // them. Where the processor has AVX2, eight triangles at a time are
+  // worked out up to their spans, and the inputs and working values below
+  // are left alone; elsewhere each goes through GOURAUDSHADE.
+  void draw_all(const Triangles& triangles);
 
   // Inputs: the corners' columns, rows and colour indices.
   int32_t X1 = 0, X2 = 0, X3 = 0;
@@ -70,6 +86,19 @@ class Gouraud {
   int16_t YA = 0;  // the current row
 
  private:
+#if defined(__x86_64__) || defined(__i386__)
+  // Eight triangles' parts, as GOURAUDSHADE would draw them.
+  struct Plans {
+    struct Edges {
+      int32_t x[8], k[8];
+    };
+    int32_t upper_row[8], upper_rows[8], lower_row[8], lower_rows[8];  // rows on screen
+    Edges upper_a, upper_b, lower_a, lower_b;  // the parts' edges at their first row
+    int32_t dx12[8], dk12[8], dx13[8], dk13[8], dx23[8], dk23[8];
+  };
+  void plan_eight(const Triangles& triangles, int first, Plans& plans);
+  void draw_all_avx2(const Triangles& triangles);
+#endif
   void SORTUJ();         // orders the corners by row
   void LICZPRZYROSTY();  // edge set-up: start values and per-row steps
   bool OBLICZENIA1();    // upper part; false when it ran off the bottom
