@@ -323,37 +323,59 @@ AVX2 __m256i colour_bytes(__m256i low, __m256i high) {
                                   _MM_SHUFFLE(3, 1, 2, 0));
 }
 
-// fill() 32 pixels at a time.
-AVX2 void fill_avx2(uint8_t* pixel, int width, uint32_t k, uint32_t step, const uint8_t* end) {
-  const __m256i steps = _mm256_set1_epi16(static_cast<int16_t>(step));
-  // Colours of the block's pixels 0..15 and 16..31, low 16 bits.
-  __m256i low = _mm256_add_epi16(
-      _mm256_set1_epi16(static_cast<int16_t>(k)),
-      _mm256_mullo_epi16(_mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), steps));
-  __m256i high = _mm256_add_epi16(low, _mm256_slli_epi16(steps, 4));
-  const __m256i block_step = _mm256_slli_epi16(steps, 5);  // 32 pixels on
-  for (; width > 32; width -= 32, pixel += 32) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixel), colour_bytes(low, high));
-    low = _mm256_add_epi16(low, block_step);
-    high = _mm256_add_epi16(high, block_step);
-  }
-  if (end - pixel >= 32) {
+// The colours of pixels 0..15 (low) and 16..31 (high) of a span, low 16 bits.
+AVX2 inline void first_colours(uint32_t k, __m256i steps, __m256i& low, __m256i& high) {
+  const __m256i pixel = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  low = _mm256_add_epi16(_mm256_set1_epi16(static_cast<int16_t>(k)), _mm256_mullo_epi16(pixel, steps));
+  high = _mm256_add_epi16(low, _mm256_slli_epi16(steps, 4));
+}
+
+// The last block of a span: its first `width` (1..32) bytes at `offset`,
+// the bytes after them as they were. A whole 32-byte block is read and
+// written back unless it would run past the frame's end.
+AVX2 inline void last_block(uint8_t* frame, int32_t offset, int32_t width, __m256i colours) {
+  uint8_t* pixel = frame + offset;
+  if (offset <= SCREEN_BYTES - 32) {
     const __m256i inside = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(FIRST_BYTES + 32 - width));
     const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixel));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixel), _mm256_blendv_epi8(old, colour_bytes(low, high), inside));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixel), _mm256_blendv_epi8(old, colours, inside));
     return;
   }
   alignas(32) uint8_t last[32];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(last), colour_bytes(low, high));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(last), colours);
   for (int i = 0; i < width; ++i) pixel[i] = last[i];
 }
 
+// A span of more than 32 pixels: whole blocks of 32, then the last one.
+AVX2 void fill_long_avx2(uint8_t* frame, int32_t offset, int32_t width, uint32_t k, uint32_t step) {
+  const __m256i steps = _mm256_set1_epi16(static_cast<int16_t>(step));
+  const __m256i block_step = _mm256_slli_epi16(steps, 5);  // 32 pixels on
+  __m256i low, high;
+  first_colours(k, steps, low, high);
+  for (; width > 32; width -= 32, offset += 32) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(frame + offset), colour_bytes(low, high));
+    low = _mm256_add_epi16(low, block_step);
+    high = _mm256_add_epi16(high, block_step);
+  }
+  last_block(frame, offset, width, colour_bytes(low, high));
+}
 
 }  // namespace
 
+// fill_spans() 32 pixels at a time. Nearly every span is 1..32 pixels: one
+// block, on the loop's straight path.
 AVX2 void fill_spans_avx2(uint8_t* frame, const Spans& s) {
-  for (uint32_t i = 0; i < s.count; ++i)
-    if (s.width[i] != 0) fill_avx2(frame + s.offset[i], s.width[i], s.colour[i], s.step[i], frame + SCREEN_BYTES);
+  const uint32_t count = s.count;  // the frame's bytes may alias s
+  for (uint32_t i = 0; i < count; ++i) {
+    const int32_t width = s.width[i];
+    if (static_cast<uint32_t>(width - 1) < 32) {
+      __m256i low, high;
+      first_colours(s.colour[i], _mm256_set1_epi16(static_cast<int16_t>(s.step[i])), low, high);
+      last_block(frame, s.offset[i], width, colour_bytes(low, high));
+    } else if (width != 0) {
+      fill_long_avx2(frame, s.offset[i], width, s.colour[i], s.step[i]);
+    }
+  }
 }
 
 // set_up_spans eight rows at a time; the rows past the last in its group
