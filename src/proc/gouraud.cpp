@@ -9,6 +9,9 @@
 // clipping) into a small table, then the table is filled. The set-up of a
 // row needs only the edges' start values and the row's step count, so rows
 // are set up eight at a time; the table keeps the fill a short flat loop.
+// A whole drawing pass (draw_all) also works out what comes before the
+// spans, the corner sort, the edges' steps and the parts' rows, for eight
+// triangles at a time.
 #include "proc/gouraud.h"
 
 #include <algorithm>
@@ -131,10 +134,12 @@ constexpr uint8_t FIRST_BYTES[64] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0
 #endif
 }
 
-// A span's colour step: n / width truncated, width 1..65535. A double holds
-// both exactly, and its rounded quotient is never within 2^-21 / width of an
-// integer the true quotient is not, so truncating it gives the integer
-// quotient, -2^31 / 1 included. Four lanes of it take one instruction.
+// A span's colour step: n / width truncated, width 1..65535. For any 32-bit
+// n and 1 <= d < 2^31 a double holds both exactly, and its rounded quotient
+// is within 2^-22 / d of the true one, while a true quotient that is not an
+// integer is at least 1 / d from every integer: truncating the double gives
+// the integer quotient, -2^31 / 1 included. Four lanes of it take one
+// instruction, where the integer division has no SIMD form.
 int32_t span_step(uint32_t n, int32_t width) {
   return static_cast<int32_t>(static_cast<double>(static_cast<int32_t>(n)) / static_cast<double>(width));
 }
@@ -303,7 +308,7 @@ AVX2 __m256i eight_steps(int32_t d) { return _mm256_set1_epi32(static_cast<int32
 AVX2 __m256i columns(__m256i x) { return _mm256_srai_epi32(_mm256_slli_epi32(x, 8), 16); }
 
 // n / d truncated on eight lanes, for 1 <= d < 2^31: exact, as span_step
-// explains for widths, since the argument holds for any such d.
+// explains.
 AVX2 __m128i quotients4(__m128i n, __m128i d) {
   return _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(n), _mm256_cvtepi32_pd(d)));
 }

@@ -49,14 +49,13 @@ void set_up_spans_avx2(const Edge& a, const Edge& b, uint32_t t0, int16_t row, u
 void fill_spans_avx2(uint8_t* frame, const Spans& s);
 #endif
 
-// The nine inputs of each triangle of a drawing pass, in drawing order.
-// Room for every face, and a last group of eight.
+// The nine inputs of each triangle of a drawing pass, in drawing order:
+// room for every face.
 struct Triangles {
-  static constexpr int ROOM = FACES + 8;
   int count = 0;
-  int32_t X1[ROOM], X2[ROOM], X3[ROOM];
-  int32_t Y1[ROOM], Y2[ROOM], Y3[ROOM];
-  int32_t K1[ROOM], K2[ROOM], K3[ROOM];
+  int32_t X1[FACES], X2[FACES], X3[FACES];
+  int32_t Y1[FACES], Y2[FACES], Y3[FACES];
+  int32_t K1[FACES], K2[FACES], K3[FACES];
 };
 
 class Gouraud {
