@@ -31,7 +31,6 @@ namespace {
 
 // The last column a span may write; the right end is exclusive.
 constexpr int16_t RIGHT_END = 319;
-constexpr int16_t LAST_ROW = 199;
 
 // Into 24.8: a shift of 8 bits to the left within 32 bits.
 uint32_t fixed(int32_t v) { return static_cast<uint32_t>(v) << 8; }
