@@ -1,6 +1,8 @@
 // Runs a program of the project with arguments and collects what it printed.
 #pragma once
 
+#include <spawn.h>
+
 #include <string>
 #include <vector>
 
@@ -25,6 +27,10 @@ ProcessResult run_process(const std::string& path, const std::vector<std::string
 // The same with any number of signals, each sent once in the order given.
 ProcessResult run_process(const std::string& path, const std::vector<std::string>& args, int timeout_ms,
                           const std::vector<SignalAt>& signals);
+
+// Spawn attributes that give the child an empty signal mask, whatever the
+// test thread blocks (the program must see its break signals).
+void init_unblocked_attributes(posix_spawnattr_t& attr);
 
 std::string temp_path(const std::string& name);  // a path in this run's test folder
 std::string fresh_path(const std::string& name);  // the same, with nothing at it yet
