@@ -1,13 +1,12 @@
-// The window's retrace wait: the display's vsync where it paces the frames,
-// otherwise a timer at the refresh rate of the VGA's mode 13h.
+// The window's retrace wait: whether the display's vsync paces the frames.
+// Where it does not, the RetraceTimer of retrace_timer.h stands in.
 #pragma once
 
 #include <cstdint>
 
-namespace velmic {
+#include "platform/retrace_timer.h"
 
-// Mode 13h scans 449 lines of 800 dots at 25.175 MHz: 70.086 Hz.
-inline constexpr int64_t VGA_RETRACE_PERIOD_NS = 800LL * 449 * 1'000'000'000 / 25'175'000;
+namespace velmic {
 
 // Judges from the presents themselves whether vsync paces them. Where it
 // does, the process sleeps through most of each frame and frames come at a
@@ -35,21 +34,5 @@ class VsyncCheck {
   int64_t cpu_ns_ = 0;   // the CPU time the process spent meanwhile
   bool failed_ = false;
 };
-
-// The retrace of a display that gives none: ticks every
-// VGA_RETRACE_PERIOD_NS from the first wait; wait() sleeps until the next
-// tick, or returns at once when called on one. A frame that misses a tick
-// waits for the following one, as on the VGA.
-class RetraceTimer {
- public:
-  void wait();
-
- private:
-  int64_t first_tick_ns_ = -1;  // CLOCK_MONOTONIC time of tick 0
-};
-
-// Current CLOCK_MONOTONIC and process CPU time, in nanoseconds.
-int64_t monotonic_ns();
-int64_t process_cpu_ns();
 
 }  // namespace velmic

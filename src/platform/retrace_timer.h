@@ -1,0 +1,27 @@
+// The retrace of a display that gives none: a sleeping timer at the refresh
+// rate of the VGA's mode 13h, and the clocks it and the backends read.
+#pragma once
+
+#include <cstdint>
+
+namespace velmic {
+
+// Mode 13h scans 449 lines of 800 dots at 25.175 MHz: 70.086 Hz.
+inline constexpr int64_t VGA_RETRACE_PERIOD_NS = 800LL * 449 * 1'000'000'000 / 25'175'000;
+
+// Ticks every VGA_RETRACE_PERIOD_NS from the first wait; wait() sleeps until
+// the next tick, or returns at once when called on one. A frame that misses
+// a tick waits for the following one, as on the VGA.
+class RetraceTimer {
+ public:
+  void wait();
+
+ private:
+  int64_t first_tick_ns_ = -1;  // CLOCK_MONOTONIC time of tick 0
+};
+
+// Current CLOCK_MONOTONIC and process CPU time, in nanoseconds.
+int64_t monotonic_ns();
+int64_t process_cpu_ns();
+
+}  // namespace velmic
