@@ -208,7 +208,6 @@ void SdlWindow::copy_frame(Frame frame) {
 
 int SdlWindow::peek_key() {
   take_events();
-  if (close_requested_) return SCAN_ESC;
   return Machine::peek_key();
 }
 
@@ -271,7 +270,7 @@ void SdlWindow::take_events() {
       if (const auto scan = bios_keystroke(press)) type_key(*scan);
     } else if (event.type == SDL_QUIT ||
                (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
-      close_requested_ = true;
+      request_end();
     }
   }
 }
