@@ -86,6 +86,11 @@ class TableReporter : public benchmark::BenchmarkReporter {
       const double times = by_name[peer]->seconds / frame;
       report(std::string(peer + 8) + " / frame A", times, ">= 25", times >= 25);
     }
+    for (const char* gif : {"BM_GifEncode/A", "BM_GifEncode/B"}) {
+      if (!by_name.count(gif)) continue;
+      const double ms = by_name[gif]->seconds / 360 * 1e3;  // an iteration encodes one turn
+      report(std::string("record ") + (gif + 13) + " ms/frame", ms, "<= 1", ms <= 1);
+    }
     if (by_name.count("BM_Floor/palette_expand")) {
       const std::string& extra = by_name["BM_Floor/palette_expand"]->extra;
       const size_t at = extra.find("cyc/px ");

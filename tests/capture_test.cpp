@@ -172,6 +172,7 @@ std::optional<Gif> read_gif(const std::string& path) {
     if (i == 0) gif.loops = loop_count(saved.ExtensionBlocks, saved.ExtensionBlockCount);
     GraphicsControlBlock control{};
     control.DelayTime = -1;
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
     DGifSavedExtensionToGCB(file, i, &control);
     const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : file->SColorMap;
     const Rgb8 palette = map ? rgb_of(map) : Rgb8(768);
@@ -179,7 +180,9 @@ std::optional<Gif> read_gif(const std::string& path) {
       for (int x = 0; x < desc.Width; ++x) {
         if (desc.Top + y >= gif.height || desc.Left + x >= gif.width) continue;
         const size_t at = (desc.Top + y) * gif.width + desc.Left + x;
-        screen[at] = saved.RasterBits[y * desc.Width + x];
+        const int index = saved.RasterBits[y * desc.Width + x];
+        if (index == control.TransparentColor) continue;  // the pixel shows what was there
+        screen[at] = static_cast<uint8_t>(index);
         for (int c = 0; c < 3; ++c) colours[3 * at + c] = palette.at(3 * screen[at] + c);
       }
     gif.images.push_back({desc.Left, desc.Top, desc.Width, desc.Height, control.DelayTime, control.DisposalMode,
@@ -215,7 +218,11 @@ void expect_gif_of(const std::string& path, const std::vector<Pixels>& frames, c
     EXPECT_GT(image.delay_cs, 0) << i;
     EXPECT_EQ(image.delay_cs % 2, 0) << i;
     EXPECT_EQ(image.disposal, DISPOSE_DO_NOT) << i;
-    EXPECT_EQ(image.transparent, NO_TRANSPARENT_COLOR) << i;
+    // Whole images, the first and those in a new palette, are opaque: no
+    // earlier pixel may show through them.
+    if (i == 0 || image.palette != gif->images[i - 1].palette) {
+      EXPECT_EQ(image.transparent, NO_TRANSPARENT_COLOR) << i;
+    }
     // Pixels left from earlier images must look as they would in this one's palette.
     for (size_t at = 0; at < image.screen.size(); ++at)
       for (int c = 0; c < 3; ++c)
@@ -335,6 +342,46 @@ TEST(GifSink, ImagesAfterTheFirstCoverOnlyWhatChanged) {
   EXPECT_EQ(second.height, 54);
 }
 
+// Unchanged pixels inside the changed rectangle may be written as the
+// image's transparent index, which no changed pixel of it may have.
+TEST(GifSink, TransparentIndexIsOneNoChangedPixelHas) {
+  const auto palette = ramp_palette(0);
+  // A frame of indices 0..249 whose top rows all change, except for a
+  // stretch in the middle of each that stays.
+  auto changed_rows = [](const Pixels& before, uint8_t shift, int rows) {
+    Pixels f = before;
+    for (int i = 0; i < rows * SCREEN_W; ++i)
+      if (i % SCREEN_W < 100 || i % SCREEN_W >= 200) f[i] = static_cast<uint8_t>((f[i] + shift) % 250);
+    return f;
+  };
+  const Pixels first = frame_with_block(0, 0, 1, 1, 0);
+  Pixels every_index = first;  // the changed pixels use all 256 indices: no transparent one
+  for (int i = 0; i < 256; ++i) every_index[i] = static_cast<uint8_t>(255 - i);
+  Pixels with_250 = changed_rows(first, 7, 20);
+  for (int i = 0; i < 20; ++i) with_250[i * SCREEN_W + 150] = 250;  // inside the stretch: it changes
+  Synthetic s;
+  s.frames = {first, changed_rows(first, 7, 20), changed_rows(changed_rows(first, 7, 20), 3, 40), every_index, with_250};
+  s.palettes.assign(s.frames.size(), palette);
+  const std::string path = record(s, "transparent.gif");
+  expect_gif_of(path, s.frames, scaled_all(s));
+  const auto gif = read_gif(path);
+  ASSERT_TRUE(gif);
+  ASSERT_EQ(gif->images.size(), s.frames.size());
+  for (size_t i = 1; i < gif->images.size(); ++i) {
+    const GifImage& image = gif->images[i];
+    SCOPED_TRACE(i);
+    if (i == 3) {
+      EXPECT_EQ(image.transparent, NO_TRANSPARENT_COLOR);
+      continue;
+    }
+    ASSERT_NE(image.transparent, NO_TRANSPARENT_COLOR) << "unchanged stretches are worth it here";
+    for (size_t at = 0; at < SCREEN_BYTES; ++at) {
+      if (s.frames[i][at] == s.frames[i - 1][at]) continue;
+      ASSERT_NE(s.frames[i][at], image.transparent) << at;
+    }
+  }
+}
+
 TEST(GifSink, DelaysNeverOverflowTheirSixteenBits) {
   // 32,767 frames of 2 cs are the most one image can hold.
   const auto palette = ramp_palette(0);
@@ -432,6 +479,42 @@ TEST(Capture, WindowKeepsWhatItShows) {
   const Rgb8 palette = scaled(palette_of(Variant::A));
   expect_png_of(png, frames.back(), palette);
   expect_gif_of(gif, frames, std::vector<Rgb8>(frames.size(), palette));
+}
+
+// One turn of each variant, decoded frame by frame, and its size against
+// gifsicle -O3 on the same frames, made
+// whole first (--unoptimize). gifsicle merges palette entries of the same
+// colour and renumbers the pixels, so its file keeps the colours but not the
+// indices; given a colour table in which every entry differs it must keep
+// the indices too, and that is the file to beat.
+TEST(Capture, RecordingOfATurnIsNoLargerThanGifsicles) {
+  const std::string gifsicle = test::find_in_path("gifsicle");
+  ASSERT_FALSE(gifsicle.empty()) << "gifsicle is needed to compare with";
+  for (const Variant_& v : VARIANTS) {
+    SCOPED_TRACE(v.path);
+    const std::string ours = temp_path("turn.gif"), whole = temp_path("whole.gif"), theirs = temp_path("theirs.gif"),
+                      distinct = temp_path("distinct.gif");
+    const std::string dump = temp_path("turn.raw");
+    ASSERT_EQ(run_process(v.path, {"--headless", "--frames", "360", "--record", ours, "--dump", dump}).exit_code, 1);
+    const std::vector<Pixels> frames = split_dump(read_file(dump));
+    ASSERT_EQ(frames.size(), 360u);
+    expect_gif_of(ours, frames, std::vector<Rgb8>(frames.size(), scaled(palette_of(v.variant))));
+    std::string file = read_file(ours);
+    ASSERT_GT(file.size(), 13u + 768u);
+    auto optimised = [&](const std::string& in) {
+      EXPECT_EQ(run_process(gifsicle, {"--unoptimize", in, "-o", whole}).exit_code, 0);
+      EXPECT_EQ(run_process(gifsicle, {"-O3", whole, "-o", theirs}).exit_code, 0);
+      return std::filesystem::file_size(theirs);
+    };
+    const auto as_colours = optimised(ours);
+    for (int i = 0; i < 256; ++i) file.replace(13 + 3 * i, 3, 3, static_cast<char>(i));  // the global table: greys
+    std::ofstream(distinct, std::ios::binary) << file;
+    const auto as_indices = optimised(distinct);
+    std::printf("%s, 360 frames: ours %zu bytes; gifsicle -O3 %ju keeping the indices, %ju keeping only the colours\n",
+                v.variant == Variant::A ? "velmic-a" : "velmic-b", file.size(), static_cast<uintmax_t>(as_indices),
+                static_cast<uintmax_t>(as_colours));
+    EXPECT_LE(file.size(), as_indices);
+  }
 }
 
 TEST(Capture, PaletteIsScaledSoThat63Is255) {

@@ -1,0 +1,56 @@
+// --record's encoder: one turn of frames (360) encoded into a GIF, one turn
+// an iteration. The encoder runs off the frame loop, on a thread of its own;
+// this is its whole cost a frame.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "pipeline.h"
+#include "platform/gif_encoder.h"
+
+namespace velmic::bench {
+namespace {
+
+constexpr int TURN_FRAMES = 360;
+
+std::vector<FrameCopy> one_turn(Variant variant) {
+  Bench bench(variant);
+  std::vector<FrameCopy> frames(TURN_FRAMES);
+  for (FrameCopy& frame : frames) {
+    bench.program->MAIN();
+    frame.pixels = bench.platform.screen;
+    frame.palette = palette_of(variant);
+  }
+  return frames;
+}
+
+void BM_GifEncode(benchmark::State& state, Variant variant) {
+  const std::vector<FrameCopy> frames = one_turn(variant);
+  const std::string path = (std::filesystem::temp_directory_path() / "velmic-bench.gif").string();
+  uintmax_t bytes = 0;
+  for (auto _ : state) {
+    GifEncoder encoder;
+    std::string error;
+    if (!encoder.open(path, error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    for (const FrameCopy& frame : frames) encoder.add(frame);
+    if (!encoder.finish(error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    bytes = std::filesystem::file_size(path);
+  }
+  std::filesystem::remove(path);
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["frames"] = TURN_FRAMES;
+}
+BENCHMARK_CAPTURE(BM_GifEncode, A, Variant::A)->Name("BM_GifEncode/A")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GifEncode, B, Variant::B)->Name("BM_GifEncode/B")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace velmic::bench
