@@ -97,12 +97,11 @@ GifEncoder::Area GifEncoder::changed_area() const {
 
 // An index no changed pixel of the area has, or none when they have all 256.
 int GifEncoder::unused_index(const Area& area) const {
-  std::array<bool, 256> used{};
+  std::array<uint8_t, 256> used{};
   for (int y = area.top; y < area.top + area.height; ++y) {
     const uint8_t* now = held_->pixels.data() + y * SCREEN_W;
     const uint8_t* before = shown_->pixels.data() + y * SCREEN_W;
-    for (int x = area.left; x < area.left + area.width; ++x)
-      if (now[x] != before[x]) used[now[x]] = true;
+    for (int x = area.left; x < area.left + area.width; ++x) used[now[x]] |= now[x] != before[x];
   }
   for (int i = 0; i < 256; ++i)
     if (!used[i]) return i;

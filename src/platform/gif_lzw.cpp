@@ -49,18 +49,20 @@ bool LzwEncoder::add(int prefix, int byte) {
 // the encoder, widens its codes once its table reaches 2^width entries:
 // so the encoder widens when the code it would assign next reaches it.
 void LzwEncoder::put(int code) {
-  bits_ |= static_cast<uint32_t>(code) << bit_count_;
+  bits_ |= static_cast<uint64_t>(code) << bit_count_;
   bit_count_ += width_;
-  while (bit_count_ >= 8) {
-    packed_.push_back(static_cast<uint8_t>(bits_));
-    bits_ >>= 8;
-    bit_count_ -= 8;
+  if (bit_count_ >= 32) {
+    const size_t at = packed_.size();
+    packed_.resize(at + 4);
+    for (int i = 0; i < 4; ++i) packed_[at + static_cast<size_t>(i)] = static_cast<uint8_t>(bits_ >> (8 * i));
+    bits_ >>= 32;
+    bit_count_ -= 32;
   }
   if (next_code_ >= (1 << width_) && width_ < 12) ++width_;
 }
 
 void LzwEncoder::flush_bits() {
-  if (bit_count_ > 0) packed_.push_back(static_cast<uint8_t>(bits_));
+  for (; bit_count_ > 0; bit_count_ -= 8, bits_ >>= 8) packed_.push_back(static_cast<uint8_t>(bits_));
   bits_ = 0;
   bit_count_ = 0;
 }
@@ -113,13 +115,17 @@ LzwEncoder::Match LzwEncoder::next_string(size_t pos, int previous, int& start) 
 
 void LzwEncoder::encode(const uint8_t* pixels, const uint8_t* before, int stride, int width, int height,
                         int transparent, std::vector<uint8_t>& out) {
-  own_.clear();
-  free_.clear();
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  own_.resize(count);
+  free_.assign(count, 0);
   for (int y = 0; y < height; ++y) {
     const uint8_t* row = pixels + static_cast<ptrdiff_t>(y) * stride;
     const uint8_t* old = before + static_cast<ptrdiff_t>(y) * stride;
-    own_.insert(own_.end(), row, row + width);
-    for (int x = 0; x < width; ++x) free_.push_back(transparent != NO_TRANSPARENT && old[x] == row[x]);
+    uint8_t* own = own_.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+    std::copy(row, row + width, own);
+    if (transparent == NO_TRANSPARENT) continue;
+    uint8_t* free = free_.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+    for (int x = 0; x < width; ++x) free[x] = old[x] == row[x];
   }
   transparent_ = transparent;
   packed_.clear();

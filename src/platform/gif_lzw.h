@@ -48,7 +48,7 @@ class LzwEncoder {
   std::array<uint32_t, 1 << TABLE_BITS> table_{};
   int next_code_ = FIRST_FREE;
   int width_ = 9;  // bits of the next code
-  uint32_t bits_ = 0;
+  uint64_t bits_ = 0;  // codes not yet whole bytes, least significant first
   int bit_count_ = 0;
   std::vector<uint8_t> own_;    // the image's pixels, row after row
   std::vector<uint8_t> free_;   // which of them may be written as transparent_ (1) or not (0)
