@@ -500,7 +500,9 @@ TEST_F(WindowRun, ArrowsKeypadAndTypematicSteerTheLightModifiersDoNot) {
   const auto held = phase({"Left"}, 0x4B, 1500);  // typematic repeats are keystrokes
   phase({"Shift_L", "Shift_R", "Control_L", "Control_R", "Alt_L", "Alt_R", "Super_L", "Caps_Lock", "Caps_Lock"},
         std::nullopt);
-  ASSERT_TRUE(program.running()) << "a modifier or lock key ended the run";
+  // Keystrokes that only the enhanced keyboard has: the BIOS check passes none of them on.
+  phase({"ctrl+Up", "alt+Down", "alt+Left", "ctrl+KP_Add", "F11", "shift+F12"}, std::nullopt);
+  ASSERT_TRUE(program.running()) << "a modifier, a lock key or an enhanced-only keystroke ended the run";
   stream.after(20);
   ASSERT_TRUE(program.running());
 
@@ -573,10 +575,14 @@ TEST_F(WindowRun, SavedSessionReplaysHeadlessToTheSameFrames) {
 
   const std::string keys = read_file(saved);
   EXPECT_EQ(keys.rfind("# velmic-a: ", 0), 0u) << keys;
-  size_t rights = 0;
-  for (size_t at = keys.find(":4D\n"); at != std::string::npos; at = keys.find(":4D\n", at + 1)) ++rights;
-  EXPECT_GE(rights, 6u) << "Right held repeats:\n" << keys;
-  EXPECT_EQ(keys.find(":73"), std::string::npos) << "nothing passed on for Ctrl+Up";
+  auto lines_of = [&](const char* code) {
+    size_t n = 0;
+    for (size_t at = keys.find(code); at != std::string::npos; at = keys.find(code, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_GE(lines_of(":4D\n"), 6u) << "Right held repeats:\n" << keys;
+  EXPECT_EQ(lines_of(":48\n"), 1u) << "Up once; nothing passed on for Ctrl+Up:\n" << keys;
+  EXPECT_EQ(lines_of(":4E\n"), 4u) << keys;
   EXPECT_NE(keys.find("# ended from outside\n"), std::string::npos) << keys;
 
   const auto r = test::run_process(VELMIC_A_PATH, {"--headless", "--keys", "@" + saved, "--dump", again});
@@ -600,6 +606,7 @@ TEST_F(WindowRun, EveryWayOutRunsTheExitSequence) {
       {"Enter", key("Return"), {}},
       {"a letter", key("q"), {}},
       {"a key the PC keyboard lacks", key("XF86AudioPlay"), {}},
+      {"Ctrl+Left, 73h to the program", key("ctrl+Left"), {}},
       {"the close button", [](WindowRun&, XClient& x, Window w, Child&) { x.send_close(w); }, {}},
       {"SIGINT", [](WindowRun&, XClient&, Window, Child& p) { kill(p.pid(), SIGINT); }, {}},
       {"SIGTERM", [](WindowRun&, XClient&, Window, Child& p) { kill(p.pid(), SIGTERM); }, {}},
