@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
 
 #include "platform/gif_sink.h"
 #include "platform/png_sink.h"
@@ -380,6 +381,32 @@ TEST(GifSink, TransparentIndexIsOneNoChangedPixelHas) {
       ASSERT_NE(s.frames[i][at], image.transparent) << at;
     }
   }
+}
+
+// Seeded random frames for the compressor's corners: noise that fills the
+// code table again and again, long runs, stretches that change and stay
+// side by side, pixels that change back, few indices and all 256.
+TEST(GifSink, RandomFramesDecodeExactly) {
+  std::mt19937 rng(20261223);
+  auto below = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  Synthetic s;
+  Pixels frame(SCREEN_BYTES, 0);
+  for (int f = 0; f < 24; ++f) {
+    const int colours = f % 3 == 0 ? 256 : 1 + below(12);
+    const int patches = 1 + below(30);
+    for (int p = 0; p < patches; ++p) {
+      const int x = below(SCREEN_W), y = below(SCREEN_H), w = 1 + below(SCREEN_W - x), h = 1 + below(SCREEN_H - y);
+      const bool noise = below(2) == 0;
+      const auto colour = static_cast<uint8_t>(below(colours));
+      for (int j = y; j < y + h; ++j)
+        for (int i = x; i < x + w; ++i)
+          if (below(4) != 0) frame[j * SCREEN_W + i] = noise ? static_cast<uint8_t>(below(colours)) : colour;
+    }
+    if (f == 9 && !s.frames.empty()) frame = s.frames[f - 2];  // back to an earlier frame
+    s.frames.push_back(frame);
+    s.palettes.push_back(ramp_palette(f % 7 == 6 ? f : 0));
+  }
+  expect_gif_of(record(s, "random.gif"), s.frames, scaled_all(s));
 }
 
 TEST(GifSink, DelaysNeverOverflowTheirSixteenBits) {
