@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 
 #include "platform/headless.h"
 #include "platform/key_script.h"
@@ -70,6 +71,40 @@ TEST(KeyFile, BadFilesAreOneLineNamingTheFileAndLine) {
   EXPECT_EQ(read_key_file(long_line, keys), "--keys: " + long_line + ": line 2 is too long");
   EXPECT_NE(read_key_file(fresh_path("missing.keys"), keys).find("cannot read"), std::string::npos);
   EXPECT_NE(read_key_file(std::filesystem::temp_directory_path(), keys).find("cannot read"), std::string::npos);
+}
+
+// Seeded random files from good and bad pieces: each is read whole into keys
+// that could have been typed, or refused with one line naming it.
+TEST(KeyFile, RandomFilesAreReadOrRefusedInOneLine) {
+  static const char* const pieces[] = {"1:4B", "2:4d", "12:01", "0:4B", "1:4", "1:GG", ":4B", "7:", "x", "",
+                                       " ", "\t", "#", "# c", "\r", "\n", "\n", "\n", "3:4E # x", "1:4B:4D",
+                                       "18446744073709551616:4B", "1000000000000:FF", "\xff\xfe", "@", ","};
+  std::mt19937_64 rng(17);
+  const std::string path = fresh_path("random.keys");
+  int read = 0, refused = 0;
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    for (uint64_t n = rng() % 12; n > 0; --n) text += pieces[rng() % std::size(pieces)];
+    if (rng() % 50 == 0) text += std::string(5000, 'x');
+    if (rng() % 50 == 0) text += std::string(3, '\0');
+    std::ofstream(path, std::ios::binary) << text;
+    std::vector<ScriptedKey> keys;
+    const std::string error = read_key_file(path, keys);
+    if (error.empty()) {
+      ++read;
+      ASSERT_FALSE(keys.empty()) << text;
+      for (size_t i = 0; i < keys.size(); ++i) {
+        ASSERT_TRUE(keys[i].frame >= 1 && keys[i].frame <= MAX_FRAMES) << text;
+        ASSERT_TRUE(i == 0 || keys[i].frame >= keys[i - 1].frame) << text;
+      }
+    } else {
+      ++refused;
+      ASSERT_EQ(error.rfind("--keys: " + path + ": ", 0), 0u) << error;
+      ASSERT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+  }
+  EXPECT_GT(read, 100);
+  EXPECT_GT(refused, 100);
 }
 
 TEST(KeyFile, LimitIsTheCommandLines) {
