@@ -92,6 +92,11 @@ void Qsort::SORT(uint16_t n) {
   if (!sort_by_rank(n)) PODZIAL(n);
 }
 
+// L1_12 lies just above 1/12, so a half rounds up.
+int32_t Qsort::pivot_of(uint16_t il, uint16_t ip) {
+  return fpu::to_int32((fpu::ext(il) + fpu::ext(ip)) * fpu::ext(L1_12));
+}
+
 // Hoare's partition on an explicit stack. IL and IP hold byte positions
 // (6 per record); i and j scan in record indices.
 void Qsort::PODZIAL(uint16_t n) {
@@ -101,8 +106,7 @@ void Qsort::PODZIAL(uint16_t n) {
     IL = TABINDEKSOW[--top].left;
     IP = TABINDEKSOW[top].right;
     for (;;) {  // PODZIAL
-      // The upper middle: L1_12 lies just above 1/12, so a half rounds up.
-      LAX = fpu::to_int32((fpu::ext(IL) + fpu::ext(IP)) * fpu::ext(L1_12));
+      LAX = pivot_of(IL, IP);
       const float pivot = ZBUFFOR[LAX].key;
       const int left = IL / RECORD, right = IP / RECORD;
       int i = left, j = right;

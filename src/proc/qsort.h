@@ -23,6 +23,9 @@ class Qsort {
   // The partitioning itself, Hoare's on the stack TABINDEKSOW, which SORT
   // runs when keys repeat.
   void PODZIAL(uint16_t n);
+  // The pivot's record for the range of byte positions il..ip, as PODZIAL
+  // takes it: (il + ip) / 12 rounded, the upper middle.
+  static int32_t pivot_of(uint16_t il, uint16_t ip);
 
   std::array<ZREKORD, FACES> ZBUFFOR{};
   struct Range {
