@@ -2,13 +2,22 @@
 #include "velmic.h"
 
 #include "fpu.h"
+#include "wide/kernels.h"
 
 namespace velmic {
 
 using fpu::ext;
 
 VelmicProgram::VelmicProgram(Platform& platform, Variant variant)
-    : PAL(palette_of(variant)), KOLORTLA(clear_colour_of(variant)), platform_(platform) {}
+    : PAL(palette_of(variant)), KOLORTLA(clear_colour_of(variant)), platform_(platform) {
+  use(best_path());
+}
+
+void VelmicProgram::use(Path path) {
+  const Kernels* wide = kernels_for(path);
+  path_ = wide != nullptr ? path : Path::Plain;
+  obrotyf.wide = kamera.wide = light.wide = qsort.wide = gouraud.wide = wide;
+}
 
 void VelmicProgram::START() {
   startup();
