@@ -14,10 +14,12 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fake_platform.h"
 #include "key_script.h"
+#include "paths.h"
 #include "velmic.h"
 
 namespace velmic {
@@ -76,9 +78,10 @@ const PinnedRun PINNED_RUNS[] = {
 
 void PrintTo(const PinnedRun& run, std::ostream* out) { *out << run.name; }
 
-uint64_t run_checksum(const PinnedRun& run) {
+uint64_t run_checksum(const PinnedRun& run, Path path) {
   SummingPlatform platform;
   auto v = std::make_unique<VelmicProgram>(platform, run.variant);
+  v->use(path);
   v->startup();
   KeyScript script(run.seed, run.opening, run.bursty);
   float lzz_min = v->LZZ, lzz_max = v->LZZ;
@@ -93,21 +96,31 @@ uint64_t run_checksum(const PinnedRun& run) {
   return platform.sum.h;
 }
 
-class PinnedRuns : public testing::TestWithParam<PinnedRun> {};
+// Every run on every path.
+class PinnedRuns : public testing::TestWithParam<std::tuple<PinnedRun, Path>> {};
 
 TEST_P(PinnedRuns, EveryFrameAsPinned) {
-  const PinnedRun& run = GetParam();
-  EXPECT_EQ(run_checksum(run), run.checksum) << run.name;
+  const auto& [run, path] = GetParam();
+  if (!runs_here(path)) GTEST_SKIP() << name_of(path) << " does not run here";
+  EXPECT_EQ(run_checksum(run, path), run.checksum) << run.name << ", " << name_of(path);
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, PinnedRuns, testing::ValuesIn(PINNED_RUNS),
-                         [](const testing::TestParamInfo<PinnedRun>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Runs, PinnedRuns, testing::Combine(testing::ValuesIn(PINNED_RUNS), testing::ValuesIn(test::ALL_PATHS)),
+                         [](const testing::TestParamInfo<std::tuple<PinnedRun, Path>>& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" + name_of(std::get<1>(info.param));
+                         });
 
 // Every angle the model turns through, the turned points and normals bit
-// for bit, and the light's turned vector with it.
-TEST(PinnedTables, TurnedTablesAtEveryAngleOfATurn) {
+// for bit, and the light's turned vector with it, on every path.
+class PinnedTables : public testing::TestWithParam<Path> {};
+
+INSTANTIATE_TEST_SUITE_P(Paths, PinnedTables, testing::ValuesIn(test::ALL_PATHS), test::path_test_name);
+
+TEST_P(PinnedTables, TurnedTablesAtEveryAngleOfATurn) {
+  if (!runs_here(GetParam())) GTEST_SKIP() << name_of(GetParam()) << " does not run here";
   test::FakePlatform platform;
   auto v = std::make_unique<VelmicProgram>(platform, Variant::A);
+  v->use(GetParam());
   v->startup();
   v->KATLX = 0.3f, v->KATLY = -1.1f, v->LZZ = -0.7f;
   Checksum sum;
