@@ -46,7 +46,8 @@ class VelmicProgram {
   void START();
 
   // The way the stages with a wide form run: the best this processor has
-  // unless another is chosen (one it does not run is taken as plain).
+  // unless another is chosen (one it does not run is taken as plain). The
+  // turn keeps the plain way where extended precision is the hardware's.
   void use(Path path);
   Path path() const { return path_; }
 

@@ -121,6 +121,7 @@ TEST_P(PinnedTables, TurnedTablesAtEveryAngleOfATurn) {
   test::FakePlatform platform;
   auto v = std::make_unique<VelmicProgram>(platform, Variant::A);
   v->use(GetParam());
+  v->obrotyf.wide = kernels_for(GetParam());  // the rotation kernel too, whatever the program would pick
   v->startup();
   v->KATLX = 0.3f, v->KATLY = -1.1f, v->LZZ = -0.7f;
   Checksum sum;
