@@ -3,10 +3,16 @@
 #include <cstdint>
 #include <cstring>
 
+#include "wide/avx2_raster.h"
 #include "wide/kernels.h"
 
 #if defined(__AVX2__)
 namespace velmic::avx2 {
 #include "wide/kernels.inc"
+
+// The rasteriser's kernels in intrinsics, which the drawing stage measures
+// faster than these (avx2_raster.cpp).
+const Kernels KERNELS = {rounded_colours, project_four, turn, ranks_of,
+                         plan_eight_intrinsics, set_up_spans_intrinsics, fill_spans_intrinsics};
 }  // namespace velmic::avx2
 #endif

@@ -7,4 +7,6 @@
 
 namespace velmic::wide {
 #include "wide/kernels.inc"
+
+const Kernels KERNELS = {rounded_colours, project_four, turn, ranks_of, plan_eight, set_up_spans, fill_spans};
 }  // namespace velmic::wide
