@@ -17,16 +17,7 @@ bool runs_here(Path path) {
   return false;
 }
 
-// The kernels work on 256-bit vectors: AVX2 holds them whole; the baseline
-// x86-64 build splits them into SSE2 pieces and pays more than the plain
-// way saves. Elsewhere (128-bit NEON, WebAssembly SIMD) the wide kernels.
-Path best_path() {
-#if defined(__x86_64__)
-  return runs_here(Path::Avx2) ? Path::Avx2 : Path::Plain;
-#else
-  return Path::Wide;
-#endif
-}
+Path best_path() { return runs_here(Path::Avx2) ? Path::Avx2 : Path::Wide; }
 
 const char* name_of(Path path) {
   switch (path) {

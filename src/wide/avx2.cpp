@@ -7,6 +7,7 @@
 #include "wide/kernels.h"
 
 #if defined(__AVX2__)
+#define VELMIC_VECTOR_BYTES 32
 namespace velmic::avx2 {
 #include "wide/kernels.inc"
 

@@ -5,6 +5,12 @@
 
 #include "wide/kernels.h"
 
+#if defined(__AVX__)
+#define VELMIC_VECTOR_BYTES 32
+#else
+#define VELMIC_VECTOR_BYTES 16
+#endif
+
 namespace velmic::wide {
 #include "wide/kernels.inc"
 
