@@ -82,6 +82,7 @@ uint64_t run_checksum(const PinnedRun& run, Path path) {
   SummingPlatform platform;
   auto v = std::make_unique<VelmicProgram>(platform, run.variant);
   v->use(path);
+  v->obrotyf.wide = kernels_for(path);  // the rotation kernel too, whatever the program would pick
   v->startup();
   KeyScript script(run.seed, run.opening, run.bursty);
   float lzz_min = v->LZZ, lzz_max = v->LZZ;
