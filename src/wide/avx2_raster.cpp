@@ -2,16 +2,14 @@
 // work as the portable kernels' set-up, fill and planning, which GCC turns
 // into slower code for these (measured in ./bench.sh: the drawing stage).
 // This file has -mavx2, like avx2.cpp.
-#include <immintrin.h>
-
 #include <cstdint>
 
 #include "wide/avx2_raster.h"
 
 #if defined(__AVX2__)
-namespace velmic::avx2 {
+#include <immintrin.h>
 
-#define AVX2  // the whole file is built for AVX2
+namespace velmic::avx2 {
 
 namespace {
 
@@ -25,39 +23,39 @@ constexpr uint8_t FIRST_BYTES[64] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0
 
 
 // An edge value on eight rows t..t+7.
-AVX2 __m256i on_rows(__m256i t, int32_t v, int32_t d) {
+__m256i on_rows(__m256i t, int32_t v, int32_t d) {
   return _mm256_add_epi32(_mm256_set1_epi32(v), _mm256_mullo_epi32(t, _mm256_set1_epi32(d)));
 }
 
 // An edge's step over eight rows.
-AVX2 __m256i eight_steps(int32_t d) { return _mm256_set1_epi32(static_cast<int32_t>(8u * static_cast<uint32_t>(d))); }
+__m256i eight_steps(int32_t d) { return _mm256_set1_epi32(static_cast<int32_t>(8u * static_cast<uint32_t>(d))); }
 
 // The signed 16-bit column of a 24.8 value: bits 8..23.
-AVX2 __m256i columns(__m256i x) { return _mm256_srai_epi32(_mm256_slli_epi32(x, 8), 16); }
+__m256i columns(__m256i x) { return _mm256_srai_epi32(_mm256_slli_epi32(x, 8), 16); }
 
 // n / d truncated on eight lanes, for 1 <= d < 2^31: exact, as span_step
 // explains.
-AVX2 __m128i quotients4(__m128i n, __m128i d) {
+__m128i quotients4(__m128i n, __m128i d) {
   return _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(n), _mm256_cvtepi32_pd(d)));
 }
-AVX2 __m256i quotients(__m256i n, __m256i d) {
+__m256i quotients(__m256i n, __m256i d) {
   return _mm256_set_m128i(quotients4(_mm256_extracti128_si256(n, 1), _mm256_extracti128_si256(d, 1)),
                           quotients4(_mm256_castsi256_si128(n), _mm256_castsi256_si128(d)));
 }
 
-AVX2 void store8(int32_t* to, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), v); }
-AVX2 void store8(uint32_t* to, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), v); }
+void store8(int32_t* to, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), v); }
+void store8(uint32_t* to, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), v); }
 
 // 32 colour bytes from the low 16 bits of pixels 0..15 and 16..31. The
 // packing interleaves the two halves' 8-byte quarters; the permutation puts
 // them back in order.
-AVX2 __m256i colour_bytes(__m256i low, __m256i high) {
+__m256i colour_bytes(__m256i low, __m256i high) {
   return _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_srli_epi16(low, 8), _mm256_srli_epi16(high, 8)),
                                   _MM_SHUFFLE(3, 1, 2, 0));
 }
 
 // The colours of pixels 0..15 (low) and 16..31 (high) of a span, low 16 bits.
-AVX2 inline void first_colours(uint32_t k, __m256i steps, __m256i& low, __m256i& high) {
+inline void first_colours(uint32_t k, __m256i steps, __m256i& low, __m256i& high) {
   const __m256i pixel = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   low = _mm256_add_epi16(_mm256_set1_epi16(static_cast<int16_t>(k)), _mm256_mullo_epi16(pixel, steps));
   high = _mm256_add_epi16(low, _mm256_slli_epi16(steps, 4));
@@ -66,7 +64,7 @@ AVX2 inline void first_colours(uint32_t k, __m256i steps, __m256i& low, __m256i&
 // The last block of a span: its first `width` (1..32) bytes at `offset`,
 // the bytes after them as they were. A whole 32-byte block is read and
 // written back unless it would run past the frame's end.
-AVX2 inline void last_block(uint8_t* frame, int32_t offset, int32_t width, __m256i colours) {
+inline void last_block(uint8_t* frame, int32_t offset, int32_t width, __m256i colours) {
   uint8_t* pixel = frame + offset;
   if (offset <= SCREEN_BYTES - 32) {
     const __m256i inside = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(FIRST_BYTES + 32 - width));
@@ -80,7 +78,7 @@ AVX2 inline void last_block(uint8_t* frame, int32_t offset, int32_t width, __m25
 }
 
 // A span of more than 32 pixels: whole blocks of 32, then the last one.
-AVX2 void fill_long_avx2(uint8_t* frame, int32_t offset, int32_t width, uint32_t k, uint32_t step) {
+void fill_long_avx2(uint8_t* frame, int32_t offset, int32_t width, uint32_t k, uint32_t step) {
   const __m256i steps = _mm256_set1_epi16(static_cast<int16_t>(step));
   const __m256i block_step = _mm256_slli_epi16(steps, 5);  // 32 pixels on
   __m256i low, high;
@@ -150,25 +148,25 @@ void set_up_spans_intrinsics(const Edge& a, const Edge& b, uint32_t t0, int16_t 
 
 namespace {
 
-AVX2 inline __m256i all8(int32_t v) { return _mm256_set1_epi32(v); }
-AVX2 inline __m256i low16(__m256i v) { return _mm256_and_si256(v, all8(0xFFFF)); }
-AVX2 inline __m256i select(__m256i when, __m256i yes, __m256i no) { return _mm256_blendv_epi8(no, yes, when); }
+inline __m256i all8(int32_t v) { return _mm256_set1_epi32(v); }
+inline __m256i low16(__m256i v) { return _mm256_and_si256(v, all8(0xFFFF)); }
+inline __m256i select(__m256i when, __m256i yes, __m256i no) { return _mm256_blendv_epi8(no, yes, when); }
 
 // row_steps() on eight lanes.
-AVX2 inline __m256i row_steps8(__m256i from, __m256i to) {
+inline __m256i row_steps8(__m256i from, __m256i to) {
   const __m256i low = low16(_mm256_sub_epi32(to, from));
   return select(_mm256_cmpeq_epi32(low, _mm256_setzero_si256()), all8(0x10000), low);
 }
 // steps_to_bottom() and steps_to_top() on eight 16-bit rows.
-AVX2 inline __m256i steps_to_bottom8(__m256i v) {
+inline __m256i steps_to_bottom8(__m256i v) {
   const __m256i on_or_above = _mm256_or_si256(_mm256_cmpgt_epi32(all8(200), v), _mm256_cmpgt_epi32(v, all8(32767)));
   return _mm256_and_si256(low16(_mm256_sub_epi32(all8(200), v)), on_or_above);
 }
-AVX2 inline __m256i steps_to_top8(__m256i v) {
+inline __m256i steps_to_top8(__m256i v) {
   return _mm256_and_si256(_mm256_sub_epi32(all8(0x10000), v), _mm256_cmpgt_epi32(v, all8(32767)));
 }
 // after() on eight lanes.
-AVX2 inline __m256i after8(__m256i x, __m256i dx, __m256i t) { return _mm256_add_epi32(x, _mm256_mullo_epi32(t, dx)); }
+inline __m256i after8(__m256i x, __m256i dx, __m256i t) { return _mm256_add_epi32(x, _mm256_mullo_epi32(t, dx)); }
 
 // One corner of eight triangles.
 struct Corners8 {
@@ -176,7 +174,7 @@ struct Corners8 {
 };
 
 // SORTUJ's exchange on eight lanes: where a is lower than b, they trade.
-AVX2 inline void exchange8(Corners8& a, Corners8& b) {
+inline void exchange8(Corners8& a, Corners8& b) {
   const __m256i swap = _mm256_cmpgt_epi32(a.y, b.y);
   const Corners8 old_a = a;
   a = {select(swap, b.x, a.x), select(swap, b.y, a.y), select(swap, b.k, a.k)};
@@ -184,7 +182,7 @@ AVX2 inline void exchange8(Corners8& a, Corners8& b) {
 }
 
 // LICZPRZYROSTY's step for one edge, on eight lanes; rows of 0 give n.
-AVX2 inline __m256i edge_steps8(__m256i upper, __m256i lower, __m256i rows) {
+inline __m256i edge_steps8(__m256i upper, __m256i lower, __m256i rows) {
   return quotients(_mm256_sub_epi32(_mm256_slli_epi32(lower, 8), _mm256_slli_epi32(upper, 8)),
                    _mm256_max_epi32(rows, all8(1)));
 }
