@@ -13,8 +13,9 @@ namespace {
 
 // MAIN from the clear to the copy and the key check, one frame an iteration;
 // the angle goes on from frame to frame, over full turns.
-void BM_Frame(benchmark::State& state, Variant variant) {
+void BM_Frame(benchmark::State& state, Variant variant, Path path) {
   Bench bench(variant);
+  bench.program->use(path);
   for (auto _ : state) {
     bench.program->MAIN();
     benchmark::DoNotOptimize(bench.platform.screen.data());
@@ -88,10 +89,11 @@ void put_back(VelmicProgram& p, Stage stage, const FrameInputs& f) {
 // back that frame's inputs (a copy of at most a few kilobytes, timed with
 // the stage), so data-dependent work such as the sort sees a new frame
 // every time, as it does in the program.
-void BM_Stage(benchmark::State& state, Stage stage) {
+void BM_Stage(benchmark::State& state, Stage stage, Path path) {
   static const std::vector<FrameInputs> frames = full_turn();
   Bench bench(Variant::A);
   VelmicProgram& p = *bench.program;
+  p.use(path);
   size_t next = 0;  // the frame whose inputs come next
   for (auto _ : state) {
     put_back(p, stage, frames[next]);
@@ -102,10 +104,21 @@ void BM_Stage(benchmark::State& state, Stage stage) {
 }
 
 [[maybe_unused]] const bool registered = [] {
-  benchmark::RegisterBenchmark("BM_Frame/A", BM_Frame, Variant::A);
-  benchmark::RegisterBenchmark("BM_Frame/B", BM_Frame, Variant::B);
+  // The best path first, under the names the table's ratios use; then every
+  // other path this processor runs, for comparison.
+  benchmark::RegisterBenchmark("BM_Frame/A", BM_Frame, Variant::A, best_path());
+  benchmark::RegisterBenchmark("BM_Frame/B", BM_Frame, Variant::B, best_path());
   for (const StageInfo& s : STAGES)
-    benchmark::RegisterBenchmark(("BM_Stage/" + std::string(s.name)).c_str(), BM_Stage, s.stage);
+    benchmark::RegisterBenchmark(("BM_Stage/" + std::string(s.name)).c_str(), BM_Stage, s.stage, best_path());
+  for (Path path : {Path::Plain, Path::Wide, Path::Avx2}) {
+    if (path == best_path() || !runs_here(path)) continue;
+    const std::string suffix = std::string("/") + name_of(path);
+    benchmark::RegisterBenchmark(("BM_Frame/A" + suffix).c_str(), BM_Frame, Variant::A, path);
+    for (const StageInfo& s : STAGES)
+      if (s.stage == Stage::TransferRotation || s.stage == Stage::Projection || s.stage == Stage::Lighting ||
+          s.stage == Stage::KeysSort || s.stage == Stage::Drawing)
+        benchmark::RegisterBenchmark(("BM_Stage/" + std::string(s.name) + suffix).c_str(), BM_Stage, s.stage, path);
+  }
   return true;
 }();
 

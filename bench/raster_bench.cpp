@@ -9,6 +9,7 @@
 
 #include "cycles.h"
 #include "proc/gouraud.h"
+#include "wide/kernels.h"
 
 namespace velmic::bench {
 namespace {
@@ -34,6 +35,7 @@ void draw(Gouraud& g, const Corners& c) {
 void BM_Raster(benchmark::State& state, int32_t size) {
   auto frame = std::make_unique<std::array<uint8_t, SCREEN_BYTES>>();
   Gouraud g(*frame);
+  g.wide = kernels_for(best_path());  // the path the program takes
   const Corners corners = triangle_of_size(size);
   draw(g, corners);  // colours 10..250: every written pixel is non-zero
   const auto pixels = std::count_if(frame->begin(), frame->end(), [](uint8_t v) { return v != 0; });

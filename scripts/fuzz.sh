@@ -15,7 +15,23 @@ flags=(-std=c++20 -O2 -g -Wall -Wextra -Isrc -Itests -fno-sanitize-recover=all)
 clang++ "${flags[@]}" -fsanitize=fuzzer-no-link,address,undefined \
   -fsanitize-coverage-ignorelist=fuzz/coverage_ignore.txt -c src/proc/gouraud.cpp -o "$out/gouraud.o"
 clang++ "${flags[@]}" -fsanitize=address,undefined -c fuzz/gouraud_fuzz.cpp -o "$out/gouraud_fuzz.o"
-clang++ -fsanitize=fuzzer,address,undefined "$out/gouraud.o" "$out/gouraud_fuzz.o" -o "$out/gouraud_fuzz"
+# The wide paths, which the target holds to the plain one's bytes.
+wide=(src/cpu.cpp src/wide/dispatch.cpp src/wide/wide.cpp)
+wide_flags=(-fno-math-errno -Wno-psabi -ffp-contract=off)
+if [ "$(uname -m)" = x86_64 ]; then
+  wide+=(src/wide/avx2.cpp src/wide/avx2_raster.cpp)
+  wide_flags+=(-DVELMIC_AVX2_KERNELS)
+fi
+objects=()
+for source in "${wide[@]}"; do
+  object="$out/$(basename "$source" .cpp).o"
+  extra=()
+  case $source in *avx2*) extra=(-mavx2) ;; esac
+  clang++ "${flags[@]}" "${wide_flags[@]}" "${extra[@]}" -fsanitize=fuzzer-no-link,address,undefined \
+    -fsanitize-coverage-ignorelist=fuzz/coverage_ignore.txt -c "$source" -o "$object"
+  objects+=("$object")
+done
+clang++ -fsanitize=fuzzer,address,undefined "$out/gouraud.o" "$out/gouraud_fuzz.o" "${objects[@]}" -o "$out/gouraud_fuzz"
 
 # Writes the little-endian int32 values given as one seed file.
 seed() {

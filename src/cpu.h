@@ -1,13 +1,20 @@
-// What the processor offers beyond the x86-64 baseline. The fast paths that
-// use AVX2 are compiled for it function by function and chosen at run time
-// by this flag, so one build runs on every x86-64 processor.
+// The ways the stages with a wide form can run, and which of them this
+// processor offers. Every way is built into every binary; the program picks
+// one at run time and keeps it in its modules.
 #pragma once
 
 namespace velmic {
 
-#if defined(__x86_64__) || defined(__i386__)
-// Set while globals are set up, so the detection is run first.
-inline const bool HAS_AVX2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-#endif
+enum class Path {
+  Plain,  // one vertex, row and triangle at a time, in plain C++
+  Wide,   // the vector kernels for the baseline instruction set
+  Avx2,   // the same kernels compiled for AVX2 (x86-64 only)
+};
+
+// Whether this processor can run `path`.
+bool runs_here(Path path);
+// The widest path this processor runs.
+Path best_path();
+const char* name_of(Path path);
 
 }  // namespace velmic

@@ -19,6 +19,9 @@ static_assert(std::numeric_limits<ext>::digits == 64,
 // Store to float32: round to nearest, ties to even (the x87 default).
 inline float store32(ext v) { return static_cast<float>(v); }
 
+// The nearest double, for the fast paths that work in double precision.
+inline double to_double(ext v) { return static_cast<double>(v); }
+
 // The x87 rounding conversion (FISTP) to int32: nearest, ties to even; a
 // result outside the int32 range, or a NaN, gives the "integer indefinite"
 // -2147483648 instead of trapping.

@@ -1,7 +1,7 @@
 // Vertex lighting and back-face culling.
 #include <algorithm>
 
-#include "cpu.h"
+#include "wide/kernels.h"
 #include "velmic.h"
 
 namespace velmic {
@@ -13,25 +13,24 @@ static int vertex_of(uint16_t reference) { return reference / 8; }
 
 void VelmicProgram::KOLORY() {
   int v = 0;
-#if defined(__x86_64__) || defined(__i386__)
-  // Four at a time in double precision where that is sure to round the same;
-  // any other vertex, and the last ones, the 80-bit way.
-  if (HAS_AVX2)
+  // With wide kernels, four at a time in double precision where that is
+  // sure to round the same; any other vertex, and the last ones, the
+  // extended way.
+  if (const Kernels* wide = light.wide)
     for (; v + 4 <= VERTICES; v += 4) {
       float s[3][4], n[3][4];
       for (int i = 0; i < 4; ++i) {
         const PUNKT3D& p = TABLICAPUNKTOW3D[v + i];
         const PUNKT3D& normal = TABLICAWERSOROW[v + i];
-        // A float32 difference rounded once is the 80-bit difference stored.
+        // A float32 difference rounded once is the extended difference stored.
         s[0][i] = LX - p.x, s[1][i] = LY - p.y, s[2][i] = LZ - p.z;
         n[0][i] = normal.x, n[1][i] = normal.y, n[2][i] = normal.z;
       }
       int32_t rounded[4];
-      const unsigned sure = rounded_colours_avx2(s, n, rounded);
+      const unsigned sure = wide->rounded_colours(s, n, rounded);
       for (int i = 0; i < 4; ++i)
         TABLICAKOLOROW[v + i] = (sure >> i & 1) ? std::max(rounded[i], 0) : colour_of(v + i);
     }
-#endif
   for (; v < VERTICES; ++v) TABLICAKOLOROW[v] = colour_of(v);
 }
 

@@ -1,7 +1,6 @@
 // Turning the model and the light, and projecting the vertices.
 #include <bit>
 
-#include "cpu.h"
 #include "velmic.h"
 
 namespace velmic {
@@ -37,28 +36,8 @@ void VelmicProgram::OBROTY() {
   KATX = katx;
 }
 
-void VelmicProgram::OBSERWATOR() {
-  static_assert(VERTICES % 4 != 0, "the last point goes through CAMERA, which leaves its X, Y, Z");
-  int i = 0;
-#if defined(__x86_64__) || defined(__i386__)
-  // Four at a time in double precision where that is sure to give CAMERA's
-  // pixels; CAMERA itself for any other point and the last ones, which also
-  // leaves its X, Y, Z of the last point. XX, YY follow every visible one.
-  if (HAS_AVX2)
-    for (; i + 4 <= VERTICES; i += 4) {
-      const unsigned sure = kamera.project_four_avx2(&TABLICAPUNKTOW3D[i], &TABLICAPUNKTOW2D[i]);
-      for (int k = i; k < i + 4; ++k) {
-        if (sure >> (k - i) & 1) {
-          kamera.XX = TABLICAPUNKTOW2D[k].x;
-          kamera.YY = TABLICAPUNKTOW2D[k].y;
-        } else {
-          kamera.CAMERA(TABLICAPUNKTOW3D[k], TABLICAPUNKTOW2D[k]);
-        }
-      }
-    }
-#endif
-  for (; i < VERTICES; ++i)  // PERSPEKTYWAPETLA
-    kamera.CAMERA(TABLICAPUNKTOW3D[i], TABLICAPUNKTOW2D[i]);
-}
+// PERSPEKTYWAPETLA: every point through CAMERA, which leaves X, Y, Z of the
+// last one and XX, YY of the last visible one.
+void VelmicProgram::OBSERWATOR() { kamera.project_all(TABLICAPUNKTOW3D.data(), TABLICAPUNKTOW2D.data(), VERTICES); }
 
 }  // namespace velmic

@@ -1,14 +1,29 @@
 // Start-up, the frame loop, the keyboard, the exit report and the tick.
 #include "velmic.h"
 
+#include <type_traits>
+
 #include "fpu.h"
+#include "wide/kernels.h"
 
 namespace velmic {
 
 using fpu::ext;
 
 VelmicProgram::VelmicProgram(Platform& platform, Variant variant)
-    : PAL(palette_of(variant)), KOLORTLA(clear_colour_of(variant)), platform_(platform) {}
+    : PAL(palette_of(variant)), KOLORTLA(clear_colour_of(variant)), platform_(platform) {
+  use(best_path());
+}
+
+void VelmicProgram::use(Path path) {
+  const Kernels* wide = kernels_for(path);
+  path_ = wide != nullptr ? path : Path::Plain;
+  kamera.wide = light.wide = qsort.wide = gouraud.wide = wide;
+  // Where the extended type is the processor's own, turning a point the
+  // extended way costs less than the kernel's proof; the kernel pays where
+  // extended precision is done in software.
+  obrotyf.wide = std::is_same_v<fpu::ext, long double> ? nullptr : wide;
+}
 
 void VelmicProgram::START() {
   startup();

@@ -14,6 +14,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "cpu.h"
 #include "platform/platform.h"
 #include "proc/gouraud.h"
 #include "proc/kamera.h"
@@ -43,6 +44,12 @@ class VelmicProgram {
 
   // The whole run. Returns after BYEBYE.
   void START();
+
+  // The way the stages with a wide form run: the best this processor has
+  // unless another is chosen (one it does not run is taken as plain). The
+  // turn keeps the plain way where extended precision is the hardware's.
+  void use(Path path);
+  Path path() const { return path_; }
 
   // The pieces of the run, in the order START uses them.
   void startup();
@@ -133,6 +140,7 @@ class VelmicProgram {
 
  private:
   Platform& platform_;
+  Path path_ = Path::Plain;
 };
 
 }  // namespace velmic

@@ -12,9 +12,14 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <sstream>
 #include <string>
 
+#include "fake_platform.h"
+#include "paths.h"
 #include "run_process.h"
+#include "velmic.h"
 
 namespace velmic {
 namespace {
@@ -60,9 +65,32 @@ std::string steering_script() {
 
 constexpr int FRAMES = 420;
 
-TEST(EndToEnd, FramesOfAScriptedRun) {
-  const std::string a = run_dump(VELMIC_A_PATH, steering_script(), FRAMES);
-  const std::string b = run_dump(VELMIC_B_PATH, steering_script(), FRAMES);
+// The scripted run in this process on one path: every frame shown, as
+// --dump writes them. A key listed for frame F is typed before frame F.
+std::string run_in_process(Variant variant, Path path) {
+  class Dumping : public test::FakePlatform {
+   public:
+    void copy_frame(Frame frame) override { dump.append(reinterpret_cast<const char*>(frame.data()), frame.size()); }
+    std::string dump;
+  } platform;
+  auto v = std::make_unique<VelmicProgram>(platform, variant);
+  v->use(path);
+  v->startup();
+  std::istringstream keys(steering_script());
+  std::string item;
+  std::vector<std::pair<int, int>> typed;  // frame, scan code
+  while (std::getline(keys, item, ','))
+    typed.emplace_back(std::stoi(item), std::stoi(item.substr(item.find(':') + 1), nullptr, 16));
+  size_t next = 0;
+  for (int f = 1; f <= FRAMES; ++f) {
+    for (; next < typed.size() && typed[next].first == f; ++next) platform.keys.push(static_cast<uint8_t>(typed[next].second));
+    EXPECT_TRUE(v->MAIN()) << "frame " << f;
+  }
+  return platform.dump;
+}
+
+// What both variants' dumps of the scripted run must hold.
+void check_scripted_run(const std::string& a, const std::string& b) {
   ASSERT_EQ(a.size(), FRAMES * FRAME_BYTES);
   ASSERT_EQ(b.size(), FRAMES * FRAME_BYTES);
 
@@ -105,6 +133,20 @@ TEST(EndToEnd, FramesOfAScriptedRun) {
     EXPECT_EQ(fnv1a(frame(a, p.frame)), p.a) << "variant A frame " << p.frame;
     EXPECT_EQ(fnv1a(frame(b, p.frame)), p.b) << "variant B frame " << p.frame;
   }
+}
+
+TEST(EndToEnd, FramesOfAScriptedRun) {
+  check_scripted_run(run_dump(VELMIC_A_PATH, steering_script(), FRAMES), run_dump(VELMIC_B_PATH, steering_script(), FRAMES));
+}
+
+// The same frames on every path, run in this process.
+class EndToEndPaths : public testing::TestWithParam<Path> {};
+
+INSTANTIATE_TEST_SUITE_P(Paths, EndToEndPaths, testing::ValuesIn(test::ALL_PATHS), test::path_test_name);
+
+TEST_P(EndToEndPaths, FramesOfAScriptedRun) {
+  if (!runs_here(GetParam())) GTEST_SKIP() << name_of(GetParam()) << " does not run here";
+  check_scripted_run(run_in_process(Variant::A, GetParam()), run_in_process(Variant::B, GetParam()));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "proc/light.h"
 #include "proc/obrotyf.h"
 #include "proc/qsort.h"
+#include "paths.h"
 
 namespace velmic {
 namespace {
@@ -77,9 +79,22 @@ TEST(FastPaths, SortGivesWhatThePartitioningGives) {
   }
 }
 
+// The kernels of every wide path against the plain ways they stand for.
+class WideKernels : public testing::TestWithParam<Path> {
+ protected:
+  void SetUp() override {
+    if (!runs_here(GetParam())) GTEST_SKIP() << name_of(GetParam()) << " does not run here";
+    k = kernels_for(GetParam());
+    ASSERT_NE(k, nullptr);
+  }
+  const Kernels* k = nullptr;
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, WideKernels, testing::ValuesIn(test::WIDE_PATHS), test::path_test_name);
+
 // Both ways of counting ranks against a plain count, with ties, 0 beside -0,
 // NaN and the NaN padding.
-TEST(FastPaths, RankCountsWithAndWithoutAvx2) {
+TEST_P(WideKernels, RankCounts) {
   std::mt19937 rng(5);
   for (int round = 0; round < 300; ++round) {
     const int n = 1 + static_cast<int>(rng() % FACES);
@@ -97,17 +112,15 @@ TEST(FastPaths, RankCountsWithAndWithoutAvx2) {
     }
     ranks_of(keys, n, groups, counted);
     ASSERT_TRUE(std::equal(expected, expected + n, counted)) << "round " << round;
-    if (!__builtin_cpu_supports("avx2")) continue;
-    ranks_of_avx2(keys, n, groups, counted);
-    ASSERT_TRUE(std::equal(expected, expected + n, counted)) << "round " << round << ", AVX2";
+    k->ranks_of(keys, n, groups, counted);
+    ASSERT_TRUE(std::equal(expected, expected + n, counted)) << "round " << round << ", wide";
   }
 }
 
-// The rasteriser's span set-up and fill, plain and AVX2, on edges from the
+// The rasteriser's span set-up and fill, plain and wide, on edges from the
 // sphere's kind to any 32-bit values, over any stretch of rows, and spans
 // up to the frame's last byte.
-TEST(FastPaths, SpansWithAndWithoutAvx2) {
-  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 here";
+TEST_P(WideKernels, Spans) {
   std::mt19937 rng(17);
   const int32_t ranges[] = {1 << 16, 1 << 20, 1 << 24, INT32_MAX};
   for (int round = 0; round < 4000; ++round) {
@@ -120,7 +133,7 @@ TEST(FastPaths, SpansWithAndWithoutAvx2) {
     auto plain = std::make_unique<Spans>(), wide = std::make_unique<Spans>();
     plain->count = wide->count = static_cast<uint32_t>(rng() % 3) * 7;  // after another part's spans
     set_up_spans(a, b, t0, row, rows, *plain);
-    set_up_spans_avx2(a, b, t0, row, rows, *wide);
+    k->set_up_spans(a, b, t0, row, rows, *wide);
     ASSERT_EQ(plain->count, wide->count);
     for (uint32_t i = wide->count - rows; i < wide->count; ++i) {
       const std::array<uint32_t, 4> p{static_cast<uint32_t>(plain->offset[i]), static_cast<uint32_t>(plain->width[i]),
@@ -133,7 +146,7 @@ TEST(FastPaths, SpansWithAndWithoutAvx2) {
     for (uint8_t& byte : frame) byte = static_cast<uint8_t>(rng());
     wide_frame = frame;
     fill_spans(frame.data(), *plain);
-    fill_spans_avx2(wide_frame.data(), *plain);
+    k->fill_spans(wide_frame.data(), *plain);
     ASSERT_TRUE(frame == wide_frame) << "round " << round;
   }
 }
@@ -141,8 +154,7 @@ TEST(FastPaths, SpansWithAndWithoutAvx2) {
 // The four-vertex lighting against LICZKOLOR: every lane it is sure of
 // holds the 80-bit rounded value, and a light on the vertex (0/0) is never
 // sure. Inputs: the sphere's kind, any magnitude, and zeros.
-TEST(FastPaths, FourVertexColoursMatchLiczkolor) {
-  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 here";
+TEST_P(WideKernels, FourVertexColoursMatchLiczkolor) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> near(-2.0f, 2.0f), exponent(-60.0f, 60.0f);
   int sure_lanes = 0, lanes = 0;
@@ -158,7 +170,7 @@ TEST(FastPaths, FourVertexColoursMatchLiczkolor) {
       for (int i = 0; i < 4; ++i) s[c][i] = value(), n[c][i] = value();
     if (round % 7 == 0) s[0][1] = s[1][1] = s[2][1] = 0.0f;  // the light on vertex 1
     int32_t rounded[4];
-    const unsigned sure = rounded_colours_avx2(s, n, rounded);
+    const unsigned sure = k->rounded_colours(s, n, rounded);
     for (int i = 0; i < 4; ++i) {
       Light light;
       light.SXP = s[0][i], light.SYP = s[1][i], light.SZP = s[2][i];
@@ -178,8 +190,7 @@ TEST(FastPaths, FourVertexColoursMatchLiczkolor) {
 // in front of the eye with CAMERA's pixel; points on or behind the eye
 // plane and ones off the int32 range never are. Inputs: the sphere's kind,
 // anywhere near the eye, and any magnitude.
-TEST(FastPaths, FourPointProjectionMatchesCamera) {
-  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 here";
+TEST_P(WideKernels, FourPointProjectionMatchesCamera) {
   Kamera kamera;
   kamera.LICZWEKTORY(Kamera::PUNKTYKAMERY);
   std::mt19937 rng(13);
@@ -196,7 +207,7 @@ TEST(FastPaths, FourPointProjectionMatchesCamera) {
     for (PUNKT3D& p : src) p = {value(), value(), value()};
     if (round % 5 == 0) src[2].z = kamera.ZE;  // on the eye plane
     PUNKT2D fast[4]{};
-    const unsigned sure = kamera.project_four_avx2(src, fast);
+    const unsigned sure = k->project_four(kamera.basis(), src, fast);
     for (int i = 0; i < 4; ++i) {
       PUNKT2D expected{};
       kamera.CAMERA(src[i], expected);
@@ -211,12 +222,96 @@ TEST(FastPaths, FourPointProjectionMatchesCamera) {
   EXPECT_GT(sure_points, points / 2);  // the fast way does most of the work
 }
 
-// turn_all against ROTACJAX one point at a time.
-TEST(FastPaths, TurningAllPointsMatchesTurningEachPoint) {
+// One axis's turn in double against the extended one, store32(a c - b s)
+// and store32(a s + b c): every point the kernel is sure of gets exactly
+// those bits, every other is left alone and listed. Points of the sphere's
+// kind, of any magnitude (subnormal results and overflow among them),
+// zeros, infinities and NaN at random angles; and points and angles made so
+// that a c - b s lands on or a hair beside a float32 rounding midpoint,
+// where the double value alone rounds the other way about half the time.
+TEST_P(WideKernels, TurnMatchesTheExtendedTurn) {
+  std::mt19937 rng(23);
+  std::uniform_real_distribution<float> angle(-7.0f, 7.0f), unit(-1.0f, 1.0f), exponent(-150.0f, 128.0f);
+  const float specials[] = {0.0f, -0.0f, INFINITY, -INFINITY, NAN, 1e-45f, -3e38f};
+  // The made ones: (a, b) = +-(a0, b0) * 2^j, s small, and c = (m + b0 s) / a0
+  // in extended precision, m being the midpoint between two float32 values a
+  // few steps below a0; then c is put off it by a few units of its last
+  // place or none, which its nearest double cannot show.
+  auto midpoint_cosine = [&](float a0, float b0, ext s) {
+    float f = a0;
+    for (uint32_t steps = 1 + rng() % 1000; steps > 0; --steps) f = std::nextafter(f, 0.0f);
+    const ext m = (ext(f) + ext(std::nextafter(f, 2 * f))) / ext(2.0f);
+    const float hair[] = {0.0f, 0x1p-58f, -0x1p-58f, 0x1p-61f, -0x1p-61f};
+    return (m + ext(b0) * s) / ext(a0) + ext(hair[rng() % std::size(hair)]);
+  };
+  int sure_points = 0, sphere_points = 0, sure_sphere_points = 0, mismatches_avoided = 0;
+  for (int round = 0; round < 20000; ++round) {
+    const int kind = round % 4;  // sphere, any magnitude, specials, made
+    const float a0 = 0.5f + std::fabs(unit(rng)) / 2, b0 = unit(rng);
+    ext s, c;
+    if (kind == 3) {
+      s = ext(std::ldexp(unit(rng), -30));
+      c = midpoint_cosine(a0, b0, s);
+    } else {
+      fpu::sincos(ext(angle(rng)), s, c);
+    }
+    auto value = [&]() -> float {
+      if (kind == 1) return std::ldexp(unit(rng), static_cast<int>(exponent(rng)));
+      if (kind == 2 && rng() % 3 == 0) return specials[rng() % std::size(specials)];
+      return unit(rng);
+    };
+    std::array<PUNKT3D, 7> points;  // a group of four and a part one
+    for (PUNKT3D& p : points) {
+      p = {value(), value(), value()};
+      if (kind != 3) continue;
+      const float scale = std::ldexp(rng() % 2 ? 1.0f : -1.0f, static_cast<int>(rng() % 40) - 20);
+      p.y = a0 * scale, p.z = b0 * scale;
+    }
+    std::array<PUNKT3D, 7> turned = points;
+    uint16_t unsure[7];
+    const int listed = k->turn(turned.data(), 7, &PUNKT3D::y, &PUNKT3D::z, fpu::to_double(c), fpu::to_double(s), unsure);
+    ASSERT_LE(listed, 7);
+    std::array<bool, 7> is_listed{};
+    for (int i = 0; i < listed; ++i) is_listed[unsure[i]] = true;
+    const auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+    for (int i = 0; i < 7; ++i) {
+      const float a = points[i].y, b = points[i].z;
+      const float u = fpu::store32(ext(a) * c - ext(b) * s), v = fpu::store32(ext(a) * s + ext(b) * c);
+      const PUNKT3D expected = is_listed[i] ? points[i] : PUNKT3D{points[i].x, u, v};
+      ASSERT_EQ(bits(turned[i].x), bits(expected.x)) << "round " << round << ", point " << i;
+      ASSERT_EQ(bits(turned[i].y), bits(expected.y)) << "round " << round << ", point " << i << ", listed " << is_listed[i];
+      ASSERT_EQ(bits(turned[i].z), bits(expected.z)) << "round " << round << ", point " << i << ", listed " << is_listed[i];
+      sure_points += !is_listed[i];
+      if (kind == 0) ++sphere_points, sure_sphere_points += !is_listed[i];
+      const double cd = fpu::to_double(c), sd = fpu::to_double(s);
+      const float u_double = static_cast<float>(static_cast<double>(a) * cd - static_cast<double>(b) * sd);
+      const float v_double = static_cast<float>(static_cast<double>(a) * sd + static_cast<double>(b) * cd);
+      mismatches_avoided += (bits(u_double) != bits(u) && u == u) || (bits(v_double) != bits(v) && v == v);
+    }
+  }
+  // The double value alone would have gone wrong, and was not taken.
+  EXPECT_GT(mismatches_avoided, 100);
+  EXPECT_GT(sure_sphere_points, sphere_points * 99 / 100);  // the fast way does nearly all the work
+  std::printf("%d of %d points sure; of the sphere's kind %d of %d; %d the double value alone gets wrong\n",
+              sure_points, 20000 * 7, sure_sphere_points, sphere_points, mismatches_avoided);
+}
+
+// turn_all on every path against ROTACJAX one point at a time.
+class EveryPath : public testing::TestWithParam<Path> {
+ protected:
+  void SetUp() override {
+    if (!runs_here(GetParam())) GTEST_SKIP() << name_of(GetParam()) << " does not run here";
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, EveryPath, testing::ValuesIn(test::ALL_PATHS), test::path_test_name);
+
+TEST_P(EveryPath, TurningAllPointsMatchesTurningEachPoint) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> angle(0.0f, 6.2831855f), coordinate(-3.0f, 3.0f);
   for (int round = 0; round < 200; ++round) {
     Obrotyf one, all;
+    all.wide = kernels_for(GetParam());
     const float ax = angle(rng), ay = angle(rng), az = angle(rng);
     one.set_angles(ax, ay, az);
     all.set_angles(ax, ay, az);

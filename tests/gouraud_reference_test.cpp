@@ -10,6 +10,7 @@
 #include <random>
 #include <utility>
 
+#include "paths.h"
 #include "proc/gouraud.h"
 
 namespace velmic {
@@ -118,7 +119,17 @@ const Region REGIONS[] = {
     {"anything", INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX},
 };
 
-TEST(GouraudReference, SameFramesAndStateAsThePlainRasteriser) {
+// Both tests on every path.
+class GouraudReference : public testing::TestWithParam<Path> {
+ protected:
+  void SetUp() override {
+    if (!runs_here(GetParam())) GTEST_SKIP() << name_of(GetParam()) << " does not run here";
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, GouraudReference, testing::ValuesIn(test::ALL_PATHS), test::path_test_name);
+
+TEST_P(GouraudReference, SameFramesAndStateAsThePlainRasteriser) {
   std::mt19937 rng(99);
   for (const Region& r : REGIONS) {
     std::uniform_int_distribution<int32_t> x(r.x_lo, r.x_hi), y(r.y_lo, r.y_hi), k(r.k_lo, r.k_hi);
@@ -126,6 +137,7 @@ TEST(GouraudReference, SameFramesAndStateAsThePlainRasteriser) {
     for (uint8_t& b : *frame) b = static_cast<uint8_t>(rng());
     auto plain_frame = std::make_unique<std::array<uint8_t, SCREEN_BYTES>>(*frame);
     Gouraud g(*frame);
+    g.wide = kernels_for(GetParam());
     for (int t = 0; t < 4000; ++t) {
       Plain p{plain_frame->data(), x(rng), x(rng), x(rng), y(rng), y(rng), y(rng), k(rng), k(rng), k(rng)};
       g.X1 = p.X1, g.X2 = p.X2, g.X3 = p.X3, g.Y1 = p.Y1, g.Y2 = p.Y2, g.Y3 = p.Y3;
@@ -146,11 +158,11 @@ TEST(GouraudReference, SameFramesAndStateAsThePlainRasteriser) {
   }
 }
 
-// A whole drawing pass at once against GOURAUDSHADE one triangle after
-// another: lists of every length up to a full sphere's, so that the last
+// A whole drawing pass at once against GOURAUDSHADE (plain) one triangle
+// after another: lists of every length up to a full sphere's, so that the last
 // group of eight is anything from one triangle to eight, over the same
 // regions of corners.
-TEST(GouraudReference, DrawingAListGivesWhatEachTriangleInTurnGives) {
+TEST_P(GouraudReference, DrawingAListGivesWhatEachTriangleInTurnGives) {
   std::mt19937 rng(314);
   for (const Region& r : REGIONS) {
     std::uniform_int_distribution<int32_t> x(r.x_lo, r.x_hi), y(r.y_lo, r.y_hi), k(r.k_lo, r.k_hi);
@@ -166,6 +178,7 @@ TEST(GouraudReference, DrawingAListGivesWhatEachTriangleInTurnGives) {
       for (uint8_t& b : *frame) b = static_cast<uint8_t>(rng());
       auto each_frame = std::make_unique<std::array<uint8_t, SCREEN_BYTES>>(*frame);
       auto all = std::make_unique<Gouraud>(*frame), each = std::make_unique<Gouraud>(*each_frame);
+      all->wide = kernels_for(GetParam());
       all->draw_all(*list);
       for (int i = 0; i < list->count; ++i) {
         each->X1 = list->X1[i], each->X2 = list->X2[i], each->X3 = list->X3[i];

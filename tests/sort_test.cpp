@@ -38,13 +38,17 @@ TEST(Sort, OrderOfFacesIncludingEqualKeys) {
 }
 
 TEST(Sort, PivotIsTheUpperMiddleForEveryRange) {
-  // (IL + IP) * L1_12 on byte positions, rounded: ceil((l + r) / 2).
-  Qsort q;
+  // Byte positions of records l and r: the pivot is record ceil((l + r) / 2).
   for (int l = 0; l < FACES; ++l)
-    for (int r = l + 1; r < FACES; ++r) {
-      const long double sum = static_cast<long double>(6 * l + 6 * r);
-      ASSERT_EQ(static_cast<int>(__builtin_rintl(sum * Qsort::L1_12)), (l + r + 1) / 2) << l << " " << r;
-    }
+    for (int r = l + 1; r < FACES; ++r)
+      ASSERT_EQ(Qsort::pivot_of(static_cast<uint16_t>(6 * l), static_cast<uint16_t>(6 * r)), (l + r + 1) / 2)
+          << l << " " << r;
+  // And the partitioning takes it from there: two records, one range, and
+  // its pivot is record 1.
+  Qsort q;
+  q.ZBUFFOR[0] = {1.0f, 0}, q.ZBUFFOR[1] = {0.0f, 1};
+  q.PODZIAL(2);
+  EXPECT_EQ(q.LAX, 1);
 }
 
 TEST(Sort, RandomKeysEndAscendingAndKeepEveryRecord) {

@@ -38,16 +38,11 @@ struct Spans {
 // Adds the spans of `rows` rows from row `row` (on screen) down, between
 // edges a and b taken t0 steps on at the first. A row whose ends fall in
 // one column, or wholly right of column 318 or left of column 1, is left
-// alone. The AVX2 one runs where the processor has it and sets up the same
-// spans, eight rows at a time.
+// alone. The wide kernels set up the same spans, eight rows at a time.
 void set_up_spans(const Edge& a, const Edge& b, uint32_t t0, int16_t row, uint32_t rows, Spans& s);
 // Fills the spans into the 64,000-byte frame: pixel i of a span gets bits
-// 8..15 of colour + i * step. The AVX2 one fills the same bytes.
+// 8..15 of colour + i * step. The wide kernels fill the same bytes.
 void fill_spans(uint8_t* frame, const Spans& s);
-#if defined(__x86_64__) || defined(__i386__)
-void set_up_spans_avx2(const Edge& a, const Edge& b, uint32_t t0, int16_t row, uint32_t rows, Spans& s);
-void fill_spans_avx2(uint8_t* frame, const Spans& s);
-#endif
 
 // The nine inputs of each triangle of a drawing pass, in drawing order:
 // room for every face.
@@ -58,6 +53,8 @@ struct Triangles {
   int32_t K1[FACES], K2[FACES], K3[FACES];
 };
 
+struct Kernels;
+
 class Gouraud {
  public:
   explicit Gouraud(std::span<uint8_t, SCREEN_BYTES> bufor) : BUFOR(bufor.data()) {}
@@ -65,9 +62,9 @@ class Gouraud {
   void GOURAUDSHADE();
 
   // Draws the triangles in order, as GOURAUDSHADE on each in turn draws
-  // them. Where the processor has AVX2, eight triangles at a time are
-  // worked out up to their spans, and the inputs and working values below
-  // are left alone; elsewhere each goes through GOURAUDSHADE.
+  // them. With wide kernels, eight triangles at a time are worked out up to
+  // their spans, and the inputs and working values below are left alone;
+  // the plain way takes each through GOURAUDSHADE.
   void draw_all(const Triangles& triangles);
 
   // Inputs: the corners' columns, rows and colour indices.
@@ -84,20 +81,10 @@ class Gouraud {
   int32_t DK = 0;  // colour step per pixel of the current span
   int16_t YA = 0;  // the current row
 
+  const Kernels* wide = nullptr;  // the path's kernels; none: the plain way
+
  private:
-#if defined(__x86_64__) || defined(__i386__)
-  // Eight triangles' parts, as GOURAUDSHADE would draw them.
-  struct Plans {
-    struct Edges {
-      int32_t x[8], k[8];
-    };
-    int32_t upper_row[8], upper_rows[8], lower_row[8], lower_rows[8];  // rows on screen
-    Edges upper_a, upper_b, lower_a, lower_b;  // the parts' edges at their first row
-    int32_t dx12[8], dk12[8], dx13[8], dk13[8], dx23[8], dk23[8];
-  };
-  void plan_eight(const Triangles& triangles, int first, Plans& plans);
-  void draw_all_avx2(const Triangles& triangles);
-#endif
+  void draw_all_wide(const Triangles& triangles);
   void SORTUJ();         // orders the corners by row
   void LICZPRZYROSTY();  // edge set-up: start values and per-row steps
   bool OBLICZENIA1();    // upper part; false when it ran off the bottom

@@ -8,6 +8,9 @@
 
 namespace velmic {
 
+struct CameraBasis;
+struct Kernels;
+
 class Kamera {
  public:
   // Builds the eye and the three axes from the four camera points.
@@ -15,12 +18,15 @@ class Kamera {
   // Projects src to dst; dst may be the same storage as src (the light is
   // projected in place). Sets X, Y, Z; sets XX, YY only for a visible point.
   void CAMERA(const PUNKT3D& src, PUNKT2D& dst);
-  // CAMERA of src[0..3] in double precision, leaving the members alone:
-  // returns a bit for each point that is sure to be in front of the eye with
-  // exactly CAMERA's screen position, which is then in dst; the other points
-  // (too near a half-pixel, on or behind the eye plane, off any int32) are
-  // for CAMERA itself.
-  unsigned project_four_avx2(const PUNKT3D* src, PUNKT2D* dst) const;
+  // CAMERA of src[0..n) into dst[0..n), one point after another, leaving
+  // the members as the last CAMERA leaves them. With wide kernels, four
+  // points at a time go in double precision where that is sure to give
+  // CAMERA's pixels; CAMERA itself takes any other point and the last one.
+  void project_all(const PUNKT3D* src, PUNKT2D* dst, int n);
+  // What the wide projection reads.
+  CameraBasis basis() const;
+
+  const Kernels* wide = nullptr;  // the path's kernels; none: the plain way
 
   // Look-at point, eye, ends of the horizontal and vertical half-axes.
   static constexpr std::array<PUNKT3D, 4> PUNKTYKAMERY{{

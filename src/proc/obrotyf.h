@@ -8,6 +8,8 @@
 
 namespace velmic {
 
+struct Kernels;
+
 class Obrotyf {
  public:
   // The sines and cosines of the three angles, once per set of angles
@@ -24,8 +26,11 @@ class Obrotyf {
   // Turns every point as ROTACJAX would, one axis at a time over all of
   // them: each point sees the same operations with the same float32 stores
   // between the axes, while the two factors of an axis stay in registers.
-  // X, Y and Z are left alone.
+  // X, Y and Z are left alone. With wide kernels, each axis goes four
+  // points at a time in double where that is sure to store the same.
   void turn_all(std::span<PUNKT3D> points) const;
+
+  const Kernels* wide = nullptr;  // the path's kernels; none: the plain way
 
  private:
   // One axis's turn of one point; both old values are read before either

@@ -4,15 +4,8 @@
 #include <limits>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
-
-#include "cpu.h"
 #include "fpu.h"
+#include "wide/kernels.h"
 
 namespace velmic {
 
@@ -28,51 +21,19 @@ constexpr int PADDED = (FACES + GROUP - 1) / GROUP * GROUP;
 }  // namespace
 
 void ranks_of(const float* keys, int n, int groups, uint16_t* rank) {
-#if defined(__SSE2__)
-  for (int i = 0; i < n; ++i) {
-    const __m128 against = _mm_set1_ps(keys[i]);
-    __m128i count = _mm_setzero_si128();  // per lane, minus the keys below
-    for (int g = 0; g < 2 * groups; ++g)
-      count = _mm_add_epi32(count, _mm_castps_si128(_mm_cmplt_ps(_mm_load_ps(keys + 4 * g), against)));
-    count = _mm_add_epi32(count, _mm_shuffle_epi32(count, _MM_SHUFFLE(1, 0, 3, 2)));
-    count = _mm_add_epi32(count, _mm_shuffle_epi32(count, _MM_SHUFFLE(2, 3, 0, 1)));
-    rank[i] = static_cast<uint16_t>(-_mm_cvtsi128_si32(count));
-  }
-#else
   for (int i = 0; i < n; ++i) {
     int below = 0;
     for (int k = 0; k < GROUP * groups; ++k) below += keys[k] < keys[i];
     rank[i] = static_cast<uint16_t>(below);
   }
-#endif
 }
-
-#if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) void ranks_of_avx2(const float* keys, int n, int groups, uint16_t* rank) {
-  for (int i = 0; i < n; ++i) {
-    const __m256 against = _mm256_set1_ps(keys[i]);
-    __m256i count = _mm256_setzero_si256();  // per lane, minus the keys below
-    for (int g = 0; g < groups; ++g)
-      count = _mm256_add_epi32(count, _mm256_castps_si256(_mm256_cmp_ps(_mm256_load_ps(keys + 8 * g), against, _CMP_LT_OQ)));
-    __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(count), _mm256_extracti128_si256(count, 1));
-    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
-    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
-    rank[i] = static_cast<uint16_t>(-_mm_cvtsi128_si32(sum));
-  }
-}
-#endif
 
 bool Qsort::sort_by_rank(uint16_t n) {
   alignas(32) float keys[PADDED];
   const int groups = (n + GROUP - 1) / GROUP;
   for (int k = 0; k < groups * GROUP; ++k) keys[k] = k < n ? ZBUFFOR[k].key : std::numeric_limits<float>::quiet_NaN();
   uint16_t rank[FACES];
-#if defined(__x86_64__) || defined(__i386__)
-  if (HAS_AVX2)
-    ranks_of_avx2(keys, n, groups, rank);
-  else
-#endif
-    ranks_of(keys, n, groups, rank);
+  (wide != nullptr ? wide->ranks_of : ranks_of)(keys, n, groups, rank);
   std::array<ZREKORD, FACES> sorted;
   std::array<uint16_t, FACES> taken{};  // records placed at each rank
   for (int i = 0; i < n; ++i) {
@@ -92,6 +53,11 @@ void Qsort::SORT(uint16_t n) {
   if (!sort_by_rank(n)) PODZIAL(n);
 }
 
+// L1_12 lies just above 1/12, so a half rounds up.
+int32_t Qsort::pivot_of(uint16_t il, uint16_t ip) {
+  return fpu::to_int32((fpu::ext(il) + fpu::ext(ip)) * fpu::ext(L1_12));
+}
+
 // Hoare's partition on an explicit stack. IL and IP hold byte positions
 // (6 per record); i and j scan in record indices.
 void Qsort::PODZIAL(uint16_t n) {
@@ -101,8 +67,7 @@ void Qsort::PODZIAL(uint16_t n) {
     IL = TABINDEKSOW[--top].left;
     IP = TABINDEKSOW[top].right;
     for (;;) {  // PODZIAL
-      // The upper middle: L1_12 lies just above 1/12, so a half rounds up.
-      LAX = fpu::to_int32((fpu::ext(IL) + fpu::ext(IP)) * fpu::ext(L1_12));
+      LAX = pivot_of(IL, IP);
       const float pivot = ZBUFFOR[LAX].key;
       const int left = IL / RECORD, right = IP / RECORD;
       int i = left, j = right;

@@ -9,6 +9,8 @@
 
 namespace velmic {
 
+struct Kernels;
+
 // One depth record: the face's key and its reference.
 struct ZREKORD {
   float key;      // sum of the three corners' z
@@ -23,6 +25,9 @@ class Qsort {
   // The partitioning itself, Hoare's on the stack TABINDEKSOW, which SORT
   // runs when keys repeat.
   void PODZIAL(uint16_t n);
+  // The pivot's record for the range of byte positions il..ip, as PODZIAL
+  // takes it: (il + ip) / 12 rounded, the upper middle.
+  static int32_t pivot_of(uint16_t il, uint16_t ip);
 
   std::array<ZREKORD, FACES> ZBUFFOR{};
   struct Range {
@@ -32,6 +37,8 @@ class Qsort {
   uint16_t IL = 0, IP = 0;                 // the range being partitioned
   int32_t LAX = 0;                         // the pivot's record
   static constexpr float L1_12 = std::bit_cast<float>(0x3DAAAAABu);  // just above 1/12
+
+  const Kernels* wide = nullptr;  // the path's kernels for the ranks; none: the plain way
 
  private:
   // When all n keys differ (none equal, none NaN) the ascending order is the
@@ -43,12 +50,8 @@ class Qsort {
 };
 
 // The counting behind SORT's ranks: rank[i] = how many of keys[0..8*groups)
-// are less than keys[i], for i < n; keys 32-byte aligned. The AVX2 one runs
-// where the processor has it and gives the same ranks.
+// are less than keys[i], for i < n. The wide kernels give the same ranks.
 inline constexpr int RANK_GROUP = 8;
 void ranks_of(const float* keys, int n, int groups, uint16_t* rank);
-#if defined(__x86_64__) || defined(__i386__)
-void ranks_of_avx2(const float* keys, int n, int groups, uint16_t* rank);
-#endif
 
 }  // namespace velmic

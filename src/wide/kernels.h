@@ -1,0 +1,77 @@
+// The wide kernels: the stages' work several vertices, rows or triangles at
+// a time, each giving exactly the plain way's bits. One source is built once
+// for the baseline instruction set and, on x86-64, once more for AVX2; a
+// module holds the table of the path it was given, or none for the plain
+// way.
+#pragma once
+
+#include <cstdint>
+
+#include "cpu.h"
+#include "proc/gouraud.h"
+#include "types.h"
+
+namespace velmic {
+
+// What the projection reads of the camera.
+struct CameraBasis {
+  float XE, YE, ZE;  // the eye
+  float VX, VY, VZ;  // view vector
+  float UX, UY, UZ;  // horizontal axis
+  float WX, WY, WZ;  // vertical axis
+  float U, W;        // the axes' lengths
+  float SX, SY;      // scales
+  float XRESPOL, YRESPOL;  // picture centre
+};
+
+// Eight triangles' parts, as GOURAUDSHADE would draw them: each part's
+// first row on screen and its number of rows, its edges at that row, and
+// the edges' steps.
+struct Plans {
+  struct Edges {
+    int32_t x[8], k[8];
+  };
+  int32_t upper_row[8], upper_rows[8], lower_row[8], lower_rows[8];
+  Edges upper_a, upper_b, lower_a, lower_b;
+  int32_t dx12[8], dk12[8], dx13[8], dk13[8], dx23[8], dk23[8];
+};
+
+struct Kernels {
+  // Four vertices' LICZKOLOR rounded to the nearest integer: lane i's
+  // inputs are s[0..2][i] (SXP, SYP, SZP) and n[0..2][i] (NXP, NYP, NZP).
+  // Returns a bit for each lane whose `rounded` is sure to be
+  // fpu::to_int32 of the extended value; the others (too near a
+  // half-integer, a 0/0, out of range) are for the extended way.
+  unsigned (*rounded_colours)(const float (&s)[3][4], const float (&n)[3][4], int32_t (&rounded)[4]);
+  // CAMERA of src[0..3]: a bit for each point sure to be in front of the
+  // eye with exactly CAMERA's screen position, which is then in dst; the
+  // others are left for CAMERA.
+  unsigned (*project_four)(const CameraBasis& camera, const PUNKT3D* src, PUNKT2D* dst);
+  // One axis's turn of points[0..n): u' = u c - v s, v' = u s + v c, with
+  // c, s the extended cosine and sine to the nearest double. A point whose
+  // two float32 results are sure to be the extended ones gets them; the
+  // others are left as they were and their indices listed in `unsure`
+  // (room for n). Returns how many were listed.
+  int (*turn)(PUNKT3D* points, int n, float PUNKT3D::*u, float PUNKT3D::*v, double c, double s,
+              uint16_t* unsure);
+  // rank[i] = how many of keys[0..8*groups) are less than keys[i], i < n.
+  void (*ranks_of)(const float* keys, int n, int groups, uint16_t* rank);
+  // The plans of triangles first..first+7 (those past the list: no rows).
+  void (*plan_eight)(const Triangles& triangles, int first, Plans& plans);
+  // set_up_spans and fill_spans.
+  void (*set_up_spans)(const Edge& a, const Edge& b, uint32_t t0, int16_t row, uint32_t rows, Spans& s);
+  void (*fill_spans)(uint8_t* frame, const Spans& s);
+};
+
+// The kernels of a path, nullptr for Path::Plain (and for a path this
+// build lacks).
+const Kernels* kernels_for(Path path);
+
+namespace wide {
+extern const Kernels KERNELS;
+}
+namespace avx2 {
+extern const Kernels KERNELS;
+}
+
+}  // namespace velmic
