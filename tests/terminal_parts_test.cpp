@@ -230,7 +230,7 @@ TEST(TerminalPicture, OnlyChangedCellsAreWritten) {
   const int x = (2 * (40 - 6) + 1) * SCREEN_W / (2 * 67), y = (2 * 6 + 1) * SCREEN_H / (2 * 50);
   screen[static_cast<size_t>(y * SCREEN_W + x)] = 63;
   picture.draw(screen, one_pixel);
-  const std::string start = "\x1b[4;41H\x1b[38;2;255;255;255m";
+  const std::string start = "\x1b[4;41H\x1b[38;2;255;255;255";
   EXPECT_EQ(one_pixel.rfind(start, 0), 0u) << shown(one_pixel);
   EXPECT_EQ(cells_written(one_pixel), 1) << shown(one_pixel);
   picture.resize(80, 25);

@@ -161,12 +161,18 @@ std::string printable(const std::string& text) {
   return shown;
 }
 
+// "--name VALUE", or "--name" for a flag.
+std::string with_value(const BackendOption& o) {
+  std::string text(o.name);
+  if (!o.value.empty()) text.append(" ").append(o.value);
+  return text;
+}
+
 std::string usage(const std::string& program, BackendTable backends) {
   std::string flags, own;
   for (const Backend* b : backends) {
-    if (!b->flag.empty()) flags += (flags.empty() ? "[" : " | ") + std::string(b->flag);
-    for (const BackendOption& o : b->options)
-      own += " [" + std::string(o.name) + (o.value.empty() ? "" : " " + std::string(o.value)) + "]";
+    if (!b->flag.empty()) flags.append(flags.empty() ? "[" : " | ").append(b->flag);
+    for (const BackendOption& o : b->options) own.append(" [").append(with_value(o)).append("]");
   }
   if (!flags.empty()) flags += "] ";
   std::string text = "usage: " + program + " " + flags +
@@ -193,8 +199,7 @@ std::string usage(const std::string& program, BackendTable backends) {
   line("--record FILE", "every frame shown, as a looping animated GIF");
   for (const Backend* b : backends)
     for (const BackendOption& o : b->options)
-      line(std::string(o.name) + (o.value.empty() ? "" : " " + std::string(o.value)),
-           std::string(b->name) + ": " + std::string(o.help));
+      line(with_value(o), std::string(b->name).append(": ").append(o.help));
   line("--help", "this text");
   return text;
 }

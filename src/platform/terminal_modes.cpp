@@ -74,6 +74,9 @@ bool TerminalModes::enter(int in_fd, int out_fd, std::string& error) {
   termios raw = modes;
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  // The picture has no line ends to translate: its bytes go out as they are,
+  // without the terminal driver looking at each one.
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_cflag = (raw.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;

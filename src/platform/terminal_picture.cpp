@@ -30,14 +30,16 @@ int squared_distance(uint32_t a, uint32_t b) {
   return sum;
 }
 
-void append_number(uint32_t n, std::string& out) {
+// The decimal digits of `n` at `p`; returns the end.
+char* put_number(char* p, uint32_t n) {
   char digits[10];
   int count = 0;
   do {
     digits[count++] = static_cast<char>('0' + n % 10);
     n /= 10;
   } while (n != 0);
-  while (count > 0) out += digits[--count];
+  while (count > 0) *p++ = digits[--count];
+  return p;
 }
 
 // Per pixel of `scaled`, the screen position under it; -1 outside [start, start + length).
@@ -137,41 +139,59 @@ void TerminalPicture::draw(const std::array<uint8_t, SCREEN_BYTES>& screen, std:
 }
 
 void TerminalPicture::write_cell(int row, int col, const Cell& cell, std::string& out) {
+  char text[80];  // a cursor move, both colours and the half block at most
+  char* p = text;
   if (row != cursor_row_ || col != cursor_col_) {
-    out += "\x1b[";
-    append_number(static_cast<uint32_t>(row + 1), out);
-    out += ';';
-    append_number(static_cast<uint32_t>(col + 1), out);
-    out += 'H';
+    *p++ = '\x1b';
+    *p++ = '[';
+    p = put_number(p, static_cast<uint32_t>(row + 1));
+    *p++ = ';';
+    p = put_number(p, static_cast<uint32_t>(col + 1));
+    *p++ = 'H';
   }
-  if (cell.top == cell.bottom) {
-    if (bg_ != cell.bottom) write_colour(false, cell.bottom, out);
-    out += ' ';
+  // Two equal halves are a space in the background colour.
+  const bool half_block = cell.top != cell.bottom;
+  const bool new_fg = half_block && fg_ != cell.top, new_bg = bg_ != cell.bottom;
+  if (new_fg || new_bg) {
+    *p++ = '\x1b';
+    *p++ = '[';
+    if (new_fg) p = put_colour(p, true, cell.top);
+    if (new_fg && new_bg) *p++ = ';';
+    if (new_bg) p = put_colour(p, false, cell.bottom);
+    *p++ = 'm';
+  }
+  if (new_fg) fg_ = cell.top;
+  if (new_bg) bg_ = cell.bottom;
+  if (half_block) {
+    for (const char c : UPPER_HALF) *p++ = c;
   } else {
-    if (fg_ != cell.top) write_colour(true, cell.top, out);
-    if (bg_ != cell.bottom) write_colour(false, cell.bottom, out);
-    out += UPPER_HALF;
+    *p++ = ' ';
   }
+  out.append(text, static_cast<size_t>(p - text));
   cursor_row_ = row;
   // Autowrap is off: the cursor stays in the last column.
   cursor_col_ = col + 1 < cols_ ? col + 1 : -1;
 }
 
-void TerminalPicture::write_colour(bool foreground, uint32_t code, std::string& out) {
-  out += foreground ? "\x1b[38;" : "\x1b[48;";
+// "38;2;r;g;b" or "38;5;n" (48 for the background) at `p`; returns the end.
+char* TerminalPicture::put_colour(char* p, bool foreground, uint32_t code) const {
+  *p++ = foreground ? '3' : '4';
+  *p++ = '8';
+  *p++ = ';';
   if (depth_ == ColourDepth::True) {
-    out += "2;";
-    append_number(code >> 16, out);
-    out += ';';
-    append_number(code >> 8 & 0xFF, out);
-    out += ';';
-    append_number(code & 0xFF, out);
+    *p++ = '2';
+    *p++ = ';';
+    p = put_number(p, code >> 16);
+    *p++ = ';';
+    p = put_number(p, code >> 8 & 0xFF);
+    *p++ = ';';
+    p = put_number(p, code & 0xFF);
   } else {
-    out += "5;";
-    append_number(code, out);
+    *p++ = '5';
+    *p++ = ';';
+    p = put_number(p, code);
   }
-  out += 'm';
-  (foreground ? fg_ : bg_) = code;
+  return p;
 }
 
 }  // namespace velmic

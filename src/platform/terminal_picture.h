@@ -61,7 +61,7 @@ class TerminalPicture {
 
  private:
   void write_cell(int row, int col, const Cell& cell, std::string& out);
-  void write_colour(bool foreground, uint32_t code, std::string& out);
+  char* put_colour(char* p, bool foreground, uint32_t code) const;
 
   int cols_ = 0, rows_ = 0;
   ColourDepth depth_ = ColourDepth::True;
