@@ -247,7 +247,10 @@ class PaneRun {
     static int serial = 0;
     dir_ = fresh_path("pane-" + std::to_string(++serial));
     std::filesystem::create_directories(dir_);
-    std::string command = "stty -a > " + quoted(dir_ + "/before") + "; ";
+    // No display, so that the terminal is the choice without --terminal too;
+    // no core files from the crashes the tests cause.
+    std::string command = "unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER; ulimit -c 0; ";
+    command += "stty -a > " + quoted(dir_ + "/before") + "; ";
     command += colorterm.empty() ? "unset COLORTERM; " : "export COLORTERM=" + quoted(colorterm) + "; ";
     command += "sh -c 'echo $$ > \"$0\"; exec \"$@\"' " + quoted(dir_ + "/pid") + " " + quoted(program);
     for (const auto& a : args) command += " " + quoted(a);
@@ -436,7 +439,7 @@ TEST_P(TerminalPane, TheCellsAreTheFramePresentedScaledByTheRule) {
 
 const PictureCase PICTURE_CASES[] = {
     {"TrueColour80x25", 80, 25, std::nullopt, "truecolor", Variant::A},
-    {"TrueColour200x60", 200, 60, std::nullopt, "truecolor", Variant::A},
+    {"TrueColour200x60", 200, 60, std::nullopt, "truecolor", Variant::B},  // B has blue in it, A none
     {"TrueColour120x40ResizedTo90x30", 120, 40, std::pair{90, 30}, "24bit", Variant::A},
     {"Colours256In100x30ResizedTo60x40", 100, 30, std::pair{60, 40}, "", Variant::B},
 };
@@ -542,6 +545,7 @@ struct ExitCase {
   const char* name;
   std::function<void(PaneRun&, pid_t)> end;
   int signal;  // the fatal signal that ends it, 0 when the exit sequence runs
+  std::vector<std::string> args = {"--terminal"};
 };
 
 void PrintTo(const ExitCase& c, std::ostream* out) { *out << c.name; }
@@ -550,7 +554,7 @@ class TerminalExit : public testing::TestWithParam<ExitCase> {};
 
 TEST_P(TerminalExit, LeavesTheTerminalAsItFoundItReportsOnceExitsOne) {
   const ExitCase& c = GetParam();
-  PaneRun run(80, 25, VELMIC_A_PATH, {"--terminal"});
+  PaneRun run(80, 25, VELMIC_A_PATH, c.args);
   if (!run.ok()) GTEST_SKIP() << run.why();
   const std::string at_rest = run.tmux().modes();
   ASSERT_EQ(at_rest, PANE_AT_REST);
@@ -593,6 +597,7 @@ std::function<void(PaneRun&, pid_t)> sent(int number) {
 
 const ExitCase EXIT_CASES[] = {
     {"KeyQ", typed({"q"}), 0},
+    {"KeyQWithoutDisplayOrFlag", typed({"q"}), 0, {}},  // the terminal is chosen by itself
     {"EscAlone", typed({"Escape"}), 0},
     {"Enter", typed({"Enter"}), 0},
     {"CtrlC", typed({"C-c"}), 0},   // a key like any other in raw mode
