@@ -439,11 +439,12 @@ class CommandLines {
         add(valued("--screenshot-frame", "1"));
         break;
       case 7:
-        what = "a window option with --headless";
+        what = "a window option with --headless or --terminal";
         std::erase_if(parts, [](const auto& part) {
-          return part[0] == "--headless" || part[0] == "--fullscreen" || part[0] == "--vga-timing";
+          return part[0] == "--headless" || part[0] == "--terminal" || part[0] == "--fullscreen" ||
+                 part[0] == "--vga-timing";
         });
-        add({"--headless"});
+        add({chance(2) ? "--headless" : "--terminal"});
         add({chance(2) ? "--fullscreen" : "--vga-timing"});
         break;
       case 8:
@@ -504,7 +505,7 @@ class CommandLines {
   Parts good_parts(Options& o) {
     o = Options{};
     Parts parts;
-    if (chance(2)) o.backend = "--headless";
+    if (chance(2)) o.backend = chance(3) ? "--terminal" : "--headless";
     if (!o.backend.empty()) parts.push_back({o.backend});
     if (chance(2)) o.frames = 1 + below(chance(4) ? MAX_FRAMES : 1000);
     if (chance(3)) o.keys = random_keys(below(40));
