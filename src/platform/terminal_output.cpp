@@ -91,77 +91,76 @@ void TerminalOutput::stop() {
   close_if_open(resize_fd_);
 }
 
-uint64_t TerminalOutput::frames_drawn() const {
-  const std::lock_guard lock(mutex_);
-  return mailbox_.drawn;
-}
-
-uint64_t TerminalOutput::frames_given() const {
-  const std::lock_guard lock(mutex_);
-  return mailbox_.number;
-}
-
 void TerminalOutput::wake() {
   const char byte = 0;
   // A full pipe already holds a wake-up.
   [[maybe_unused]] const ssize_t n = write(wake_write_, &byte, 1);
 }
 
-// The newest frame, when there is one not drawn yet.
-bool TerminalOutput::take_frame(uint64_t& last_number, bool& palette_changed) {
+// The newest frame, when there is one not drawn yet; a new palette goes to
+// the picture with it.
+bool TerminalOutput::take_frame(uint64_t& last_number) {
   const std::lock_guard lock(mutex_);
   if (mailbox_.number == last_number) return false;
   last_number = mailbox_.number;
   screen_ = mailbox_.screen;
-  palette_changed = mailbox_.dac != dac_;
-  dac_ = mailbox_.dac;
-  ++mailbox_.drawn;
+  if (!palette_set_ || mailbox_.dac != dac_) {
+    dac_ = mailbox_.dac;
+    picture_.set_palette(dac_, depth_);
+    palette_set_ = true;
+  }
   return true;
 }
 
 void TerminalOutput::run() {
-  uint64_t last_number = 0;
-  bool have_frame = false, redraw = false, palette_set = false;
+  uint64_t last_number = 0;  // the frame drawn last
+  bool redraw = false;       // the size changed: draw the last frame again
   for (;;) {
     const bool writing = written_ < pending_.size();
     pollfd fds[3] = {{wake_read_, POLLIN, 0}, {resize_fd_, POLLIN, 0}, {tty_fd_, POLLOUT, 0}};
     if (poll(fds, writing ? 3 : 2, -1) < 0 && errno != EINTR) return;
-    if (fds[0].revents & POLLIN) {
-      char drain[256];
-      while (read(wake_read_, drain, sizeof drain) > 0) {
-      }
-      const std::lock_guard lock(mutex_);
-      if (mailbox_.stopping) return;
-    }
-    if (fds[1].revents & POLLIN) {
-      signalfd_siginfo info;
-      while (read(resize_fd_, &info, sizeof info) > 0) {
-      }
-      const TerminalSize size = terminal_size(tty_fd_);
-      picture_.resize(size.cols, size.rows);
-      redraw = have_frame;
-    }
+    if ((fds[0].revents & POLLIN) && woken_to_stop()) return;
+    if (fds[1].revents & POLLIN) redraw = resized() && last_number > 0;
     if (writing) {
       if (!(fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) continue;
-      const ssize_t n = write(tty_fd_, pending_.data() + written_, pending_.size() - written_);
-      if (n > 0) written_ += static_cast<size_t>(n);
-      else if (n < 0 && errno != EAGAIN && errno != EINTR) return;  // the terminal is gone
+      if (!write_some()) return;  // the terminal is gone
       if (written_ < pending_.size()) continue;
     }
-    bool palette_changed = false;
-    if (take_frame(last_number, palette_changed)) {
-      have_frame = true;
-    } else if (!redraw) {
-      continue;
+    if (take_frame(last_number) || redraw) {
+      draw();
+      redraw = false;
     }
-    if (palette_changed || !palette_set) picture_.set_palette(dac_, depth_);
-    palette_set = true;
-    redraw = false;
-    pending_.assign(BEGIN_FRAME);
-    picture_.draw(screen_, pending_);
-    pending_ += END_FRAME;
-    written_ = 0;
   }
+}
+
+bool TerminalOutput::woken_to_stop() {
+  char drain[256];
+  while (read(wake_read_, drain, sizeof drain) > 0) {
+  }
+  const std::lock_guard lock(mutex_);
+  return mailbox_.stopping;
+}
+
+bool TerminalOutput::resized() {
+  signalfd_siginfo info;
+  bool any = false;
+  while (read(resize_fd_, &info, sizeof info) > 0) any = true;
+  const TerminalSize size = terminal_size(tty_fd_);
+  picture_.resize(size.cols, size.rows);
+  return any;
+}
+
+bool TerminalOutput::write_some() {
+  const ssize_t n = write(tty_fd_, pending_.data() + written_, pending_.size() - written_);
+  if (n > 0) written_ += static_cast<size_t>(n);
+  return n >= 0 || errno == EAGAIN || errno == EINTR;
+}
+
+void TerminalOutput::draw() {
+  pending_.assign(BEGIN_FRAME);
+  picture_.draw(screen_, pending_);
+  pending_ += END_FRAME;
+  written_ = 0;
 }
 
 }  // namespace velmic

@@ -10,7 +10,6 @@
 #pragma once
 
 #include <array>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -41,32 +40,37 @@ class TerminalOutput {
   // Joined before it returns; what the terminal was sent may end inside an
   // escape sequence.
   void stop();
-  // Frames drawn and frames given to show(), so far.
-  uint64_t frames_drawn() const;
-  uint64_t frames_given() const;
 
  private:
   struct Mailbox {
     std::array<uint8_t, SCREEN_BYTES> screen{};
     std::array<uint8_t, PALETTE_BYTES> dac{};
     uint64_t number = 0;     // frames given so far
-    uint64_t drawn = 0;      // of them, drawn
     bool stopping = false;
   };
 
   void run();
-  bool take_frame(uint64_t& last_number, bool& palette_changed);
   void wake();
+  // The thread's steps: the wake-up pipe read (true when it is to stop); a
+  // new size taken (true when one came); some of the pending escapes
+  // written (false when the terminal is gone); the newest frame taken;
+  // that frame drawn into the pending escapes.
+  bool woken_to_stop();
+  bool resized();
+  bool write_some();
+  bool take_frame(uint64_t& last_number);
+  void draw();
 
   int tty_fd_ = -1;      // non-blocking, for the picture
   int wake_read_ = -1, wake_write_ = -1;
   int resize_fd_ = -1;   // SIGWINCH as a descriptor
   ColourDepth depth_ = ColourDepth::True;
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   Mailbox mailbox_;      // guarded by mutex_
   // The thread's own: the frame it draws and what it still has to write.
   std::array<uint8_t, SCREEN_BYTES> screen_{};
   std::array<uint8_t, PALETTE_BYTES> dac_{};
+  bool palette_set_ = false;
   TerminalPicture picture_;
   std::string pending_;
   size_t written_ = 0;

@@ -56,9 +56,6 @@ class TerminalPicture {
   // that changed since the last draw.
   void draw(const std::array<uint8_t, SCREEN_BYTES>& screen, std::string& out);
 
-  int cols() const { return cols_; }
-  int rows() const { return rows_; }
-
  private:
   void write_cell(int row, int col, const Cell& cell, std::string& out);
   char* put_colour(char* p, bool foreground, uint32_t code) const;
