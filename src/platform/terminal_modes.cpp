@@ -12,13 +12,14 @@ namespace velmic {
 
 namespace {
 
-// Application cursor keys (DECCKM) and keypad (DECKPAM), the alternate
+// Application cursor keys (DECCKM) and keypad (DECKPAM), also with Num Lock
+// on (xterm's mode 1035 off: its keypad would send digits), the alternate
 // screen, no cursor, no autowrap.
-constexpr std::string_view ENTER = "\x1b[?1049h\x1b[?1h\x1b=\x1b[?25l\x1b[?7l\x1b[H";
+constexpr std::string_view ENTER = "\x1b[?1049h\x1b[?1h\x1b=\x1b[?1035l\x1b[?25l\x1b[?7l\x1b[H";
 // CAN ends an escape sequence the picture left unfinished; then the colours,
-// autowrap, the keys and the cursor as a shell expects them, and the
-// normal screen back.
-constexpr std::string_view LEAVE = "\x18\x1b[0m\x1b[?7h\x1b[?1l\x1b>\x1b[?25h\x1b[?1049l";
+// autowrap, the keys and the cursor as a shell expects them (xterm's
+// defaults), and the normal screen back.
+constexpr std::string_view LEAVE = "\x18\x1b[0m\x1b[?7h\x1b[?1l\x1b>\x1b[?1035h\x1b[?25h\x1b[?1049l";
 
 constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE,  SIGILL,    SIGABRT, SIGTRAP, SIGSYS,
                                  SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU};
