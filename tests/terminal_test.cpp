@@ -250,6 +250,8 @@ class PaneRun {
     // No display, so that the terminal is the choice without --terminal too;
     // no core files from the crashes the tests cause.
     std::string command = "unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER; ulimit -c 0; ";
+    // The program starts once the pane's modes at rest have been read.
+    command += "while [ ! -e " + quoted(dir_ + "/go") + " ]; do sleep 0.01; done; ";
     command += "stty -a > " + quoted(dir_ + "/before") + "; ";
     command += colorterm.empty() ? "unset COLORTERM; " : "export COLORTERM=" + quoted(colorterm) + "; ";
     command += "sh -c 'echo $$ > \"$0\"; exec \"$@\"' " + quoted(dir_ + "/pid") + " " + quoted(program);
@@ -258,10 +260,14 @@ class PaneRun {
                quoted(dir_ + "/code") + "; stty -a > " + quoted(dir_ + "/after") + "; touch " +
                quoted(dir_ + "/done") + "; exec sleep 600";
     ok_ = tmux_.start(cols, rows, command, why_);
+    if (!ok_) return;
+    modes_at_rest_ = tmux_.modes();
+    std::ofstream(dir_ + "/go").put('\n');
   }
 
   bool ok() const { return ok_; }
   const std::string& why() const { return why_; }
+  const std::string& modes_at_rest() const { return modes_at_rest_; }
   Tmux& tmux() { return tmux_; }
 
   pid_t pid() {
@@ -287,7 +293,7 @@ class PaneRun {
 
  private:
   Tmux tmux_;
-  std::string dir_, why_;
+  std::string dir_, why_, modes_at_rest_;
   bool ok_ = false;
 };
 
@@ -556,7 +562,7 @@ TEST_P(TerminalExit, LeavesTheTerminalAsItFoundItReportsOnceExitsOne) {
   const ExitCase& c = GetParam();
   PaneRun run(80, 25, VELMIC_A_PATH, c.args);
   if (!run.ok()) GTEST_SKIP() << run.why();
-  const std::string at_rest = run.tmux().modes();
+  const std::string at_rest = run.modes_at_rest();
   ASSERT_EQ(at_rest, PANE_AT_REST);
   const pid_t pid = run.pid();
   ASSERT_GT(pid, 0);
