@@ -6,6 +6,7 @@
 #include <iterator>
 #include <regex>
 
+#include "platform/backends.h"
 #include "platform/options.h"
 #include "platform/outfile.h"
 #include "run_process.h"
@@ -119,19 +120,19 @@ TEST(Headless, FailedDumpLeavesAnExistingFileAlone) {
 }
 
 TEST(Options, KeyListsAndValues) {
-  const ParseResult r = parse_options({"--headless", "--frames=7", "--keys", "1:4b,1:4D,3:1C"});
+  const ParseResult r = parse_options({"--headless", "--frames=7", "--keys", "1:4b,1:4D,3:1C"}, backends());
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(*r.options.frames, 7u);
   ASSERT_EQ(r.options.keys.size(), 3u);
   EXPECT_EQ(r.options.keys[0].scan, 0x4B);
   EXPECT_EQ(r.options.keys[2].frame, 3u);
   EXPECT_EQ(r.options.keys[2].scan, 0x1C);
-  EXPECT_NE(parse_options({"--screenshot-frame", "3"}).error, "");
-  EXPECT_NE(parse_options({"--dump", "x", "--record", "x"}).error, "");
-  EXPECT_NE(parse_options({"--screenshot", "x", "--record", "x"}).error, "");
-  EXPECT_NE(parse_options({"--dump", "x", "--screenshot", "x"}).error, "");
-  EXPECT_EQ(parse_options({"--dump", "x", "--screenshot", "y", "--record", "z"}).error, "");
-  EXPECT_NE(parse_options({"--screenshot", "a.png", "--screenshot-frame", "9", "--frames", "3"}).error, "");
+  EXPECT_NE(parse_options({"--screenshot-frame", "3"}, backends()).error, "");
+  EXPECT_NE(parse_options({"--dump", "x", "--record", "x"}, backends()).error, "");
+  EXPECT_NE(parse_options({"--screenshot", "x", "--record", "x"}, backends()).error, "");
+  EXPECT_NE(parse_options({"--dump", "x", "--screenshot", "x"}, backends()).error, "");
+  EXPECT_EQ(parse_options({"--dump", "x", "--screenshot", "y", "--record", "z"}, backends()).error, "");
+  EXPECT_NE(parse_options({"--screenshot", "a.png", "--screenshot-frame", "9", "--frames", "3"}, backends()).error, "");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 
+#include "platform/backends.h"
 #include "platform/headless.h"
 #include "platform/key_script.h"
 #include "platform/options.h"
@@ -121,16 +122,16 @@ TEST(KeyFile, LimitIsTheCommandLines) {
 
 TEST(KeyFile, CommandLineTakesItAndRefusesBadOnesBeforeRunning) {
   const std::string good = written("cl.keys", "2:4B\n3:1C\n");
-  const ParseResult r = parse_options({"--headless", "--keys", "@" + good});
+  const ParseResult r = parse_options({"--headless", "--keys", "@" + good}, backends());
   ASSERT_EQ(r.error, "");
   ASSERT_EQ(r.options.keys.size(), 2u);
   EXPECT_EQ(r.options.keys[1].scan, 0x1C);
-  EXPECT_EQ(parse_options({"--keys=@" + good}).options.keys.size(), 2u);
-  EXPECT_NE(parse_options({"--keys", "@"}).error, "");
-  EXPECT_NE(parse_options({"--save-keys", ""}).error, "");
-  EXPECT_NE(parse_options({"--save-keys", "x", "--dump", "x"}).error, "");
-  EXPECT_NE(parse_options({"--save-keys", "x", "--record", "x"}).error, "");
-  EXPECT_EQ(parse_options({"--save-keys", "x", "--keys", "@" + good}).error, "");
+  EXPECT_EQ(parse_options({"--keys=@" + good}, backends()).options.keys.size(), 2u);
+  EXPECT_NE(parse_options({"--keys", "@"}, backends()).error, "");
+  EXPECT_NE(parse_options({"--save-keys", ""}, backends()).error, "");
+  EXPECT_NE(parse_options({"--save-keys", "x", "--dump", "x"}, backends()).error, "");
+  EXPECT_NE(parse_options({"--save-keys", "x", "--record", "x"}, backends()).error, "");
+  EXPECT_EQ(parse_options({"--save-keys", "x", "--keys", "@" + good}, backends()).error, "");
 
   // Through the program: one line, exit code 2, nothing drawn or written.
   const std::string bad = written("run.keys", "1:4B\n\x1b[31m\n");

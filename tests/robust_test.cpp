@@ -16,6 +16,7 @@
 
 #include "fake_platform.h"
 #include "key_script.h"
+#include "platform/backends.h"
 #include "platform/options.h"
 #include "velmic.h"
 
@@ -292,6 +293,13 @@ INSTANTIATE_TEST_SUITE_P(Scripts, LightAnywhere, testing::ValuesIn(RUNS),
 
 // ---- Hostile command lines ----
 
+// Whether this build has the window, whose options the command lines use.
+bool window_built() {
+  for (const Backend* b : backends())
+    if (b->accepts("--fullscreen")) return true;
+  return false;
+}
+
 // Random command lines of three kinds, reproducible from the seed: good ones
 // made from known options (which must parse back to exactly those options),
 // good ones with one thing broken, and junk built from option names, numbers
@@ -367,11 +375,12 @@ class CommandLines {
         add(valued("--screenshot-frame", "1"));
         break;
       case 7:
-        what = "a window option with --headless";
+        what = "a window option with --headless or --terminal";
         std::erase_if(parts, [](const auto& part) {
-          return part[0] == "--headless" || part[0] == "--fullscreen" || part[0] == "--vga-timing";
+          return part[0] == "--headless" || part[0] == "--terminal" || part[0] == "--fullscreen" ||
+                 part[0] == "--vga-timing";
         });
-        add({"--headless"});
+        add({chance(2) ? "--headless" : "--terminal"});
         add({chance(2) ? "--fullscreen" : "--vga-timing"});
         break;
       case 8:
@@ -433,8 +442,8 @@ class CommandLines {
   Parts good_parts(Options& o) {
     o = Options{};
     Parts parts;
-    o.headless = chance(2);
-    if (o.headless) parts.push_back({"--headless"});
+    if (chance(2)) o.backend = chance(3) ? "--terminal" : "--headless";
+    if (!o.backend.empty()) parts.push_back({o.backend});
     if (chance(2)) o.frames = 1 + below(chance(4) ? MAX_FRAMES : 1000);
     if (chance(3)) o.keys = random_keys(below(40));
     if (chance(3)) o.dump = random_name();
@@ -447,8 +456,8 @@ class CommandLines {
     if (o.record == o.dump || o.record == o.screenshot) o.record.clear();
     if (chance(4)) o.save_keys = random_name();
     if (o.save_keys == o.dump || o.save_keys == o.screenshot || o.save_keys == o.record) o.save_keys.clear();
-    if (!o.headless && chance(4)) o.fullscreen = true;
-    if (!o.headless && chance(4)) o.vga_timing = true;
+    for (const char* window_option : {"--fullscreen", "--vga-timing"})
+      if (o.backend.empty() && window_built() && chance(4)) o.backend_options[window_option] = "";
     if (o.frames) parts.push_back(valued("--frames", std::to_string(*o.frames)));
     if (!o.keys.empty()) parts.push_back(valued("--keys", key_list(o.keys)));
     if (!o.dump.empty()) parts.push_back(valued("--dump", o.dump));
@@ -456,8 +465,7 @@ class CommandLines {
     if (o.screenshot_frame) parts.push_back(valued("--screenshot-frame", std::to_string(*o.screenshot_frame)));
     if (!o.record.empty()) parts.push_back(valued("--record", o.record));
     if (!o.save_keys.empty()) parts.push_back(valued("--save-keys", o.save_keys));
-    if (o.fullscreen) parts.push_back({"--fullscreen"});
-    if (o.vga_timing) parts.push_back({"--vga-timing"});
+    for (const auto& [option, value] : o.backend_options) parts.push_back({option});
     std::shuffle(parts.begin(), parts.end(), rng_);
     return parts;
   }
@@ -539,9 +547,9 @@ class CommandLines {
 
   std::string junk_word() {
     static const char* const names[] = {"--frames", "--keys", "--dump", "--screenshot", "--screenshot-frame",
-                                        "--record", "--help", "-h", "--headless", "--fullscreen", "--vga-timing",
-                                        "--frame", "--FRAMES", "-frames", "--", "-", "---frames", "--frames=",
-                                        "--headless=1", "--keys=", "", "\xff\xfe", "--d\xc3\xbcmp"};
+                                        "--record", "--help", "-h", "--headless", "--terminal", "--fullscreen",
+                                        "--vga-timing", "--frame", "--FRAMES", "-frames", "--", "-", "---frames",
+                                        "--frames=", "--headless=1", "--keys=", "", "\xff\xfe", "--d\xc3\xbcmp"};
     switch (below(6)) {
       case 0: return pick(names);
       case 1: return std::string(pick(names)) + "=" + junk_number();
@@ -569,7 +577,10 @@ std::string check_accepted(const Options& o) {
   if (o.help) return "";
   if (o.screenshot_frame && o.screenshot.empty()) return "screenshot frame without a screenshot";
   if (o.screenshot_frame && o.frames && *o.screenshot_frame > *o.frames) return "screenshot after the last frame";
-  if (o.headless && (o.fullscreen || o.vga_timing)) return "window options with --headless";
+  for (const Backend* b : backends())
+    if (!o.backend.empty() && b->flag == o.backend)
+      for (const auto& [option, value] : o.backend_options)
+        if (!b->accepts(option)) return option + " with " + o.backend;
   const auto same = [](const std::string& a, const std::string& b) { return !a.empty() && a == b; };
   if (same(o.dump, o.screenshot) || same(o.dump, o.record) || same(o.screenshot, o.record) ||
       same(o.save_keys, o.dump) || same(o.save_keys, o.screenshot) || same(o.save_keys, o.record))
@@ -578,8 +589,7 @@ std::string check_accepted(const Options& o) {
 }
 
 std::string same_options(const Options& a, const Options& b) {
-  if (a.help != b.help || a.headless != b.headless || a.fullscreen != b.fullscreen || a.vga_timing != b.vga_timing)
-    return "flags differ";
+  if (a.help != b.help || a.backend != b.backend || a.backend_options != b.backend_options) return "flags differ";
   if (a.frames != b.frames) return "frames differ";
   if (a.screenshot_frame != b.screenshot_frame) return "screenshot frames differ";
   if (a.dump != b.dump || a.screenshot != b.screenshot || a.record != b.record || a.save_keys != b.save_keys)
@@ -616,21 +626,21 @@ TEST(CommandLine, RandomCommandLinesParseBackOrAreRefused) {
   for (int i = 0; i < rounds; ++i) {
     Options wanted;
     const auto args = lines.good(wanted);
-    const ParseResult r = parse_options(args);
+    const ParseResult r = parse_options(args, backends());
     ASSERT_EQ(r.error, "") << shown(args);
     ASSERT_EQ(same_options(r.options, wanted), "") << shown(args);
 
     const auto twice = lines.repeated();
-    const ParseResult t = parse_options(twice);
+    const ParseResult t = parse_options(twice, backends());
     ASSERT_NE(t.error.find("given twice"), std::string::npos) << shown(twice) << ": " << t.error;
 
     std::string what;
     const auto bad = lines.broken(what);
-    ASSERT_NE(parse_options(bad).error, "") << what << ": " << shown(bad);
+    ASSERT_NE(parse_options(bad, backends()).error, "") << what << ": " << shown(bad);
 
     for (int j = 0; j < 2; ++j) {
       const auto junk = lines.junk();
-      const ParseResult p = parse_options(junk);
+      const ParseResult p = parse_options(junk, backends());
       if (p.error.empty()) {
         ++accepted;
         ASSERT_EQ(check_accepted(p.options), "") << shown(junk);
@@ -656,7 +666,7 @@ TEST(CommandLine, KeyListsUpToTheLimitAndOnePast) {
     std::string list = "1:4B,";  // doubled up to the length wanted: quick even unoptimised
     while (list.size() < c.entries * 5) list += list;
     list.resize(c.entries * 5 - 1);
-    const ParseResult r = parse_options({"--headless", "--keys", list});
+    const ParseResult r = parse_options({"--headless", "--keys", list}, backends());
     EXPECT_EQ(r.error.empty(), c.accepted) << c.entries << ": " << r.error;
     if (c.accepted) {
       EXPECT_EQ(r.options.keys.size(), c.entries);

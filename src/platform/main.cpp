@@ -5,13 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/backends.h"
 #include "platform/dump.h"
 #include "platform/gif_sink.h"
-#include "platform/headless.h"
 #include "platform/key_script.h"
 #include "platform/options.h"
 #include "platform/png_sink.h"
-#include "platform/sdl_window.h"
 #include "platform/signals.h"
 #include "velmic.h"
 
@@ -42,25 +41,21 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
 
   const std::string program = argc > 0 ? argv[0] : "velmic";
-  const ParseResult parsed = parse_options(std::vector<std::string>(argv + 1, argv + argc));
+  const ParseResult parsed = parse_options(std::vector<std::string>(argv + 1, argv + argc), backends());
   if (!parsed.error.empty())
     return refuse(program, parsed.error + " (see --help)");
   const Options& options = parsed.options;
   if (options.help) {
-    std::fputs(usage(program).c_str(), stdout);
+    std::fputs(usage(program, backends()).c_str(), stdout);
     return 0;
   }
-  std::unique_ptr<Machine> machine;
-  if (options.headless) {
-    machine = std::make_unique<Headless>(options, breaks);
-  } else {
-    std::string error;
-    machine = SdlWindow::open(options, breaks, error);
-    if (!machine) return refuse(program, error);
-  }
+  std::string error;
+  const Backend* backend = choose_backend(backends(), options, error);
+  if (!backend) return refuse(program, error);
+  const std::unique_ptr<Machine> machine = backend->open(options, breaks, error);
+  if (!machine) return refuse(program, error);
   // Every file is opened before the first frame, so a path that cannot be
   // written stops the program before it draws.
-  std::string error;
   auto failed = [&](std::unique_ptr<FrameSink> sink) {  // true when it could not be opened
     if (!sink) return true;
     machine->add_sink(std::move(sink));

@@ -1,11 +1,13 @@
 #include "platform/options.h"
 
-#include "platform/key_script.h"
-
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <iterator>
 #include <set>
+
+#include "platform/backend.h"
+#include "platform/key_script.h"
 
 namespace velmic {
 
@@ -19,9 +21,34 @@ bool parse_count(const std::string& text, uint64_t& value) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
+// The backend whose flag is `name`, or null.
+const Backend* backend_with_flag(BackendTable backends, std::string_view name) {
+  for (const Backend* b : backends)
+    if (!b->flag.empty() && b->flag == name) return b;
+  return nullptr;
+}
+
+// The first backend's entry for its own option `name`, or null.
+const BackendOption* backend_option(BackendTable backends, std::string_view name) {
+  for (const Backend* b : backends)
+    for (const BackendOption& o : b->options)
+      if (o.name == name) return &o;
+  return nullptr;
+}
+
+// "the window", "the window or the terminal": the backends that take `option`.
+std::string backends_taking(BackendTable backends, std::string_view option) {
+  std::string names;
+  for (const Backend* b : backends) {
+    if (!b->accepts(option)) continue;
+    names += (names.empty() ? "the " : " or the ") + std::string(b->name);
+  }
+  return names;
+}
+
 }  // namespace
 
-ParseResult parse_options(const std::vector<std::string>& args) {
+ParseResult parse_options(const std::vector<std::string>& args, BackendTable backends) {
   ParseResult result;
   Options& o = result.options;
   std::set<std::string> seen;
@@ -36,11 +63,12 @@ ParseResult parse_options(const std::vector<std::string>& args) {
       inline_value = name.substr(eq + 1);
       name.resize(eq);
     }
+    const Backend* picked = backend_with_flag(backends, name);
+    const BackendOption* own = picked ? nullptr : backend_option(backends, name);
     const bool takes_value = name == "--frames" || name == "--keys" || name == "--dump" ||
                              name == "--screenshot" || name == "--screenshot-frame" ||
-                             name == "--record" || name == "--save-keys";
-    const bool is_flag = name == "--help" || name == "-h" || name == "--headless" ||
-                         name == "--fullscreen" || name == "--vga-timing";
+                             name == "--record" || name == "--save-keys" || (own && !own->value.empty());
+    const bool is_flag = name == "--help" || name == "-h" || picked || (own && own->value.empty());
     if (!takes_value && !is_flag) return fail("unknown option '" + args[i] + "'");
     if (!seen.insert(name).second) return fail(name + " given twice");
     if (is_flag && inline_value) return fail(name + " takes no value");
@@ -51,10 +79,14 @@ ParseResult parse_options(const std::vector<std::string>& args) {
       else return fail(name + " needs a value");
     }
     if (name == "--help" || name == "-h") o.help = true;
-    else if (name == "--headless") o.headless = true;
-    else if (name == "--fullscreen") o.fullscreen = true;
-    else if (name == "--vga-timing") o.vga_timing = true;
-    else if (name == "--frames" || name == "--screenshot-frame") {
+    else if (picked) {
+      if (!o.backend.empty()) return fail(o.backend + " and " + name + " ask for two backends");
+      o.backend = name;
+    } else if (own) {
+      if (own->check)
+        if (std::string e = own->check(value); !e.empty()) return fail(name + ": " + e);
+      o.backend_options[name] = value;
+    } else if (name == "--frames" || name == "--screenshot-frame") {
       uint64_t n = 0;
       if (!parse_count(value, n) || n == 0) return fail(name + ": '" + value + "' is not a positive whole number");
       if (n > MAX_FRAMES) return fail(name + ": " + value + " is too large");
@@ -80,8 +112,10 @@ ParseResult parse_options(const std::vector<std::string>& args) {
   for (size_t i = 0; i < std::size(outputs); ++i)
     for (size_t j = i + 1; j < std::size(outputs); ++j)
       if (!outputs[i]->empty() && *outputs[i] == *outputs[j]) return fail("the same file is given for two outputs");
-  if (o.headless && (o.fullscreen || o.vga_timing))
-    return fail(std::string(o.fullscreen ? "--fullscreen" : "--vga-timing") + " needs the window, not --headless");
+  if (const Backend* picked = backend_with_flag(backends, o.backend))
+    for (const auto& [option, value] : o.backend_options)
+      if (!picked->accepts(option))
+        return fail(option + " needs " + backends_taking(backends, option) + ", not " + o.backend);
   return result;
 }
 
@@ -100,28 +134,49 @@ std::string printable(const std::string& text) {
   return shown;
 }
 
-std::string usage(const std::string& program) {
-  return "usage: " + program +
-         " [--headless] [--frames N] [--keys LIST|@FILE] [--save-keys FILE]\n"
-         "       [--dump FILE] [--screenshot FILE.png [--screenshot-frame N]] [--record FILE.gif]\n"
-         "       [--fullscreen] [--vga-timing]\n"
-         "\n"
-         "A Gouraud-shaded sphere lit by a point light. Arrows (or keypad 4 6 8 2)\n"
-         "swing the light, keypad + and - move it; any other key ends the demo and\n"
-         "prints the frame rate.\n"
-         "\n"
-         "  --headless            no window; frames go only to the files below\n"
-         "  --frames N            end after frame N, as if Esc was typed in it\n"
-         "  --keys LIST           keys to type: F:SC,... (frame from 1, scan code in hex)\n"
-         "  --keys @FILE          keys to type from a file, F:SC a line (# comments)\n"
-         "  --save-keys FILE      every key typed, F:SC a line, to replay with --keys @FILE\n"
-         "  --dump FILE           every frame shown, 64000 palette indices each\n"
-         "  --screenshot FILE     the last frame shown (or frame N) as an indexed PNG\n"
-         "  --screenshot-frame N  take frame N for the screenshot\n"
-         "  --record FILE         every frame shown, as a looping animated GIF\n"
-         "  --fullscreen          start the window full screen\n"
-         "  --vga-timing          pace frames at 70 Hz, the original video mode's refresh\n"
-         "  --help                this text\n";
+// "--name VALUE", or "--name" for a flag.
+std::string with_value(const BackendOption& o) {
+  std::string text(o.name);
+  if (!o.value.empty()) text.append(" ").append(o.value);
+  return text;
+}
+
+std::string usage(const std::string& program, BackendTable backends) {
+  std::string flags, own;
+  for (const Backend* b : backends) {
+    if (!b->flag.empty()) flags.append(flags.empty() ? "[" : " | ").append(b->flag);
+    for (const BackendOption& o : b->options) own.append(" [").append(with_value(o)).append("]");
+  }
+  if (!flags.empty()) flags += "] ";
+  std::string text = "usage: " + program + " " + flags +
+                     "[--frames N] [--keys LIST|@FILE] [--save-keys FILE] [--dump FILE]\n"
+                     "       [--screenshot FILE.png [--screenshot-frame N]] [--record FILE.gif]\n";
+  if (!own.empty()) text += "      " + own + "\n";
+  text +=
+      "\n"
+      "A Gouraud-shaded sphere lit by a point light. Arrows (or keypad 4 6 8 2)\n"
+      "swing the light, keypad + and - move it; any other key ends the demo and\n"
+      "prints the frame rate.\n"
+      "\n";
+  const auto line = [&](std::string left, std::string_view help) {
+    left.resize(std::max<size_t>(left.size() + 1, 22), ' ');
+    text += "  " + left + std::string(help) + "\n";
+  };
+  for (const Backend* b : backends)
+    if (!b->flag.empty()) line(std::string(b->flag), b->help);
+  line("--frames N", "end after frame N, as if Esc was typed in it");
+  line("--keys LIST", "keys to type: F:SC,... (frame from 1, scan code in hex)");
+  line("--keys @FILE", "keys to type from a file, F:SC a line (# comments)");
+  line("--save-keys FILE", "every key typed, F:SC a line, to replay with --keys @FILE");
+  line("--dump FILE", "every frame shown, 64000 palette indices each");
+  line("--screenshot FILE", "the last frame shown (or frame N) as an indexed PNG");
+  line("--screenshot-frame N", "take frame N for the screenshot");
+  line("--record FILE", "every frame shown, as a looping animated GIF");
+  for (const Backend* b : backends)
+    for (const BackendOption& o : b->options)
+      line(with_value(o), std::string(b->name).append(": ").append(o.help));
+  line("--help", "this text");
+  return text;
 }
 
 }  // namespace velmic

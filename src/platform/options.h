@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmic {
@@ -14,11 +17,14 @@ struct ScriptedKey {
   uint8_t scan;
 };
 
+struct Backend;
+// The backends built, in the order the automatic choice tries them.
+using BackendTable = std::span<const Backend* const>;
+
 struct Options {
   bool help = false;
-  bool headless = false;
-  bool fullscreen = false;
-  bool vga_timing = false;             // pace at 70 Hz even where vsync exists
+  std::string backend;                 // the flag of the backend asked for ("--headless"), empty to choose
+  std::map<std::string, std::string, std::less<>> backend_options;  // a backend's own: "--fullscreen" -> ""
   std::optional<uint64_t> frames;      // end after this many frames
   std::vector<ScriptedKey> keys;       // in typing order
   std::string dump;                    // every presented frame, raw
@@ -26,6 +32,8 @@ struct Options {
   std::optional<uint64_t> screenshot_frame;
   std::string record;                  // animated GIF
   std::string save_keys;               // the keys typed, for --keys @FILE
+
+  bool has(std::string_view option) const { return backend_options.contains(option); }
 };
 
 struct ParseResult {
@@ -36,8 +44,10 @@ struct ParseResult {
 inline constexpr uint64_t MAX_FRAMES = 1'000'000'000'000ULL;
 inline constexpr size_t MAX_SCRIPTED_KEYS = 1'000'000;
 
-ParseResult parse_options(const std::vector<std::string>& args);
-std::string usage(const std::string& program);
+// The options every backend takes, the flags that pick a backend, and each
+// backend's own options, which only the backends that list them accept.
+ParseResult parse_options(const std::vector<std::string>& args, BackendTable backends);
+std::string usage(const std::string& program, BackendTable backends);
 
 // A message as it is printed: one line, whatever file name or argument it
 // quotes. Control characters, which could break the line or drive the

@@ -124,14 +124,14 @@ bool SdlWindow::create(const Options& options, std::string& error) {
   }
   video_started_ = true;
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (options.has("--fullscreen")) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow("velmic", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, START_WIDTH, START_HEIGHT,
                              flags);
   if (!window_) {
     error = sdl_error("cannot open a window");
     return false;
   }
-  if (!choose_drawing(!options.vga_timing, error)) return false;
+  if (!choose_drawing(!options.has("--vga-timing"), error)) return false;
   // Keys are read as key presses; no text input, no input method.
   SDL_StopTextInput();
   return true;

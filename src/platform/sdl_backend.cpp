@@ -1,0 +1,45 @@
+// The window's entry in the table of backends.
+#include <cstdlib>
+
+#include "platform/backend.h"
+#include "platform/sdl_window.h"
+
+namespace velmic {
+
+namespace {
+
+constexpr BackendOption WINDOW_OPTIONS[] = {
+    {.name = "--fullscreen", .value = "", .help = "start the window full screen"},
+    {.name = "--vga-timing", .value = "", .help = "pace frames at 70 Hz, the original video mode's refresh"},
+};
+
+bool set(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value && *value;
+}
+
+// A display is what SDL would open: X11, Wayland, or a video driver named.
+std::string why_no_window() {
+  if (set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER")) return "";
+  return "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+}
+
+std::unique_ptr<Machine> open_window(const Options& options, BreakSignals& breaks, std::string& error) {
+  return SdlWindow::open(options, breaks, error);
+}
+
+}  // namespace
+
+const Backend& window_backend() {
+  static const Backend backend{
+      .name = "window",
+      .flag = "",  // the default where there is a display
+      .help = "",
+      .options = WINDOW_OPTIONS,
+      .why_not_here = why_no_window,
+      .open = open_window,
+  };
+  return backend;
+}
+
+}  // namespace velmic
