@@ -3,6 +3,9 @@
 // step, the edges of float32 and int32, zeros, infinities, NaNs, denormals,
 // huge and tiny quotients, exact squares). VELMIC_ARITHMETIC_OPERANDS sets
 // how many per operation.
+#include <cstdio>
+#include <map>
+
 #include "ext_support.h"
 
 #if defined(VELMIC_HAS_X87)
@@ -179,6 +182,52 @@ TEST(SoftExtHardware, ConversionsInAreExact) {
   for (uint64_t u : {uint64_t{0}, uint64_t{1}, ~uint64_t{0}, uint64_t{1} << 63})
     expect(bits_of(SoftExt(u)), bits_of_hard(static_cast<long double>(u)), u, "uint64");
   EXPECT_EQ(mismatches, 0u);
+}
+
+
+// FSINCOS against the software's correctly rounded values over the angles
+// the program reaches. Processors differ among themselves in the last bit
+// where the exact value lies very near a rounding midpoint, so the share
+// that agrees is reported rather than required; what must hold is that no
+// value is further off than one unit in the last place.
+struct Agreement {
+  uint64_t angles = 0, both_agree = 0, sine_off = 0, cosine_off = 0;
+  std::map<int64_t, uint64_t> ulps;  // size of each difference, how often
+  void add(float angle) {
+    long double hs, hc;
+    fpu::x87::sincos(angle, hs, hc);
+    SoftExt s, c;
+    SoftExt(angle).sincos(s, c);
+    ++angles;
+    const int64_t ds = ulps_apart(bits_of(s), bits_of_hard(hs)), dc = ulps_apart(bits_of(c), bits_of_hard(hc));
+    both_agree += ds == 0 && dc == 0;
+    sine_off += ds != 0;
+    cosine_off += dc != 0;
+    if (ds != 0) ++ulps[ds];
+    if (dc != 0) ++ulps[dc];
+  }
+  std::string report(const char* what) const {
+    std::string r = std::string(what) + ": " + std::to_string(both_agree) + " of " + std::to_string(angles) + " (" +
+                    std::to_string(100.0 * static_cast<double>(both_agree) / static_cast<double>(angles)) +
+                    "%) agree in both; sine differs for " + std::to_string(sine_off) + ", cosine for " +
+                    std::to_string(cosine_off) + ";";
+    for (const auto& [size, n] : ulps) r += " " + std::to_string(n) + " by " + std::to_string(size) + " ulp";
+    return r;
+  }
+};
+
+TEST(SoftExtHardware, FsincosAgreementOverTheProgramsAngles) {
+  fpu::x87::reset();
+  Agreement model, light;
+  for (float a : model_angles()) model.add(a);
+  const int presses = static_cast<int>(operand_count("VELMIC_LIGHT_PRESSES", 1000000));
+  for (bool up : {true, false})
+    for (float a : light_angles(presses, up)) light.add(a);
+  std::printf("%s\n%s\n", model.report("model angles").c_str(), light.report("light angles").c_str());
+  RecordProperty("model", model.report("model angles"));
+  RecordProperty("light", light.report("light angles"));
+  for (const Agreement* a : {&model, &light})
+    for (const auto& [size, n] : a->ulps) EXPECT_LE(size, 1) << n << " values";
 }
 
 }  // namespace
