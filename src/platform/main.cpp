@@ -10,7 +10,9 @@
 #include "platform/headless.h"
 #include "platform/options.h"
 #include "platform/png_sink.h"
+#if !defined(VELMIC_NO_WINDOW)
 #include "platform/sdl_window.h"
+#endif
 #include "platform/signals.h"
 #include "velmic.h"
 
@@ -52,9 +54,13 @@ int main(int argc, char** argv) {
   if (options.headless) {
     machine = std::make_unique<Headless>(options, breaks);
   } else {
+#if defined(VELMIC_NO_WINDOW)
+    return refuse(program, "built without a window: use --headless");
+#else
     std::string error;
     machine = SdlWindow::open(options, breaks, error);
     if (!machine) return refuse(program, error);
+#endif
   }
   // Every file is opened before the first frame, so a path that cannot be
   // written stops the program before it draws.
