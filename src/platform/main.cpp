@@ -12,6 +12,7 @@
 #include "platform/png_sink.h"
 #include "platform/sdl_window.h"
 #include "platform/signals.h"
+#include "platform/ticker.h"
 #include "velmic.h"
 
 #ifndef VELMIC_VARIANT
@@ -48,12 +49,13 @@ int main(int argc, char** argv) {
     std::fputs(usage(program).c_str(), stdout);
     return 0;
   }
+  Ticker ticker;  // the PC timer, on a thread of its own once the program hooks it
   std::unique_ptr<Machine> machine;
   if (options.headless) {
-    machine = std::make_unique<Headless>(options, breaks);
+    machine = std::make_unique<Headless>(options, breaks, ticker);
   } else {
     std::string error;
-    machine = SdlWindow::open(options, breaks, error);
+    machine = SdlWindow::open(options, breaks, ticker, error);
     if (!machine) return refuse(program, error);
   }
   // Every file is opened before the first frame, so a path that cannot be
