@@ -2,60 +2,75 @@
 //
 // Every float32 value is stored as float32, but every operation on it runs
 // with a 64-bit significand and is rounded once when stored. On x86-64 the
-// x87 `long double` is exactly that format; elsewhere the build stops here
-// rather than produce frames that differ in their last bits.
+// x87 `long double` is exactly that format. Where `long double` is anything
+// else (64-bit ARM, WebAssembly), or on x86-64 when built with
+// VELMIC_SOFT_FPU, `ext` is the same arithmetic done with integers, bit for
+// bit. The renderer reads the same with either.
 #pragma once
 
-#include <cmath>
+#include <cfloat>
 #include <cstdint>
-#include <limits>
+
+#include "soft_ext.h"
+
+#if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
+#define VELMIC_HAS_X87 1
+#endif
 
 namespace velmic::fpu {
 
-using ext = long double;  // the 80-bit working precision
-static_assert(std::numeric_limits<ext>::digits == 64,
-              "velmic needs the x87 80-bit long double (64-bit significand)");
+#if defined(VELMIC_HAS_X87)
+// The x87 itself, every exception masked.
+namespace x87 {
 
-// Store to float32: round to nearest, ties to even (the x87 default).
-inline float store32(ext v) { return static_cast<float>(v); }
+// Store to float32 and to double: round to nearest, ties to even.
+inline float store32(long double v) { return static_cast<float>(v); }
+inline double to_double(long double v) { return static_cast<double>(v); }
 
-// The x87 rounding conversion (FISTP) to int32: nearest, ties to even; a
-// result outside the int32 range, or a NaN, gives the "integer indefinite"
-// -2147483648 instead of trapping.
-inline int32_t to_int32(ext v) {
-#if defined(__x86_64__) || defined(__i386__)
-  // FISTP itself, with every exception masked: the compiler's own
-  // conversion would switch the control word to truncation and back.
+inline long double sqrt(long double v) { return __builtin_sqrtl(v); }
+
+// FISTP to int32: nearest, ties to even; a result outside the int32 range,
+// or a NaN, gives the "integer indefinite" -2147483648 instead of trapping.
+// The compiler's own conversion would switch the control word to
+// truncation and back.
+inline int32_t to_int32(long double v) {
   int32_t n;
   __asm__("fistpl %0" : "=m"(n) : "t"(v) : "st");
   return n;
-#else
-  const ext r = __builtin_rintl(v);
-  if (!(r >= -2147483648.0L && r <= 2147483647.0L)) return INT32_MIN;
-  return static_cast<int32_t>(r);
-#endif
 }
 
-// Sine and cosine of one angle together. On x86 this is the FSINCOS
-// instruction the original ran, so results match to the last bit; the
-// libm fallback elsewhere may differ in the last bit of an 80-bit value.
-inline void sincos(ext angle, ext& s, ext& c) {
-#if defined(__x86_64__) || defined(__i386__)
-  ext sn, cs;
+// FSINCOS, for |angle| < 2^63.
+inline void sincos(long double angle, long double& s, long double& c) {
+  long double sn, cs;
   __asm__("fsincos" : "=t"(cs), "=u"(sn) : "0"(angle));
   s = sn;
   c = cs;
-#else
-  s = sinl(angle);
-  c = cosl(angle);
-#endif
 }
 
 // FNINIT: round to nearest even, extended precision, every exception masked.
-inline void reset() {
-#if defined(__x86_64__) || defined(__i386__)
-  __asm__ volatile("fninit");
+inline void reset() { __asm__ volatile("fninit"); }
+
+}  // namespace x87
 #endif
-}
+
+#if defined(VELMIC_SOFT_FPU) || !defined(VELMIC_HAS_X87)
+inline constexpr bool SOFT = true;
+using ext = SoftExt;
+inline float store32(ext v) { return v.to_float(); }
+inline double to_double(ext v) { return v.to_double(); }
+inline ext sqrt(ext v) { return v.sqrt(); }
+inline int32_t to_int32(ext v) { return v.to_int32(); }
+inline void sincos(ext angle, ext& s, ext& c) { angle.sincos(s, c); }
+inline void reset() {}  // nothing to set: the rounding is fixed
+#else
+inline constexpr bool SOFT = false;
+using ext = long double;  // the 80-bit working precision
+inline float store32(ext v) { return x87::store32(v); }
+inline double to_double(ext v) { return x87::to_double(v); }
+inline ext sqrt(ext v) { return x87::sqrt(v); }
+inline int32_t to_int32(ext v) { return x87::to_int32(v); }
+inline void sincos(ext angle, ext& s, ext& c) { x87::sincos(angle, s, c); }
+inline void reset() { x87::reset(); }
+#endif
 
 }  // namespace velmic::fpu

@@ -30,18 +30,18 @@ TEST(FastPaths, ToInt32RoundsToEvenAndGivesIndefiniteOutOfRange) {
     ext v;
     int32_t n;
   };
-  const ext inf = std::numeric_limits<ext>::infinity();
+  const float inf = std::numeric_limits<float>::infinity();
   const Case cases[] = {
-      {0.5L, 0},          {1.5L, 2},           {2.5L, 2},          {-0.5L, 0},
-      {-1.5L, -2},        {-2.5L, -2},         {0.4999L, 0},       {-7.5000001L, -8},
-      {2147483647.0L, INT32_MAX},              {2147483647.4L, INT32_MAX},
-      {2147483647.5L, INT32_MIN},              {2147483648.0L, INT32_MIN},
-      {-2147483648.0L, INT32_MIN},             {-2147483648.5L, INT32_MIN},
-      {-2147483647.5L, INT32_MIN},             {-2147483646.5L, -2147483646},
-      {1e30L, INT32_MIN}, {-1e30L, INT32_MIN}, {inf, INT32_MIN},   {-inf, INT32_MIN},
-      {std::numeric_limits<ext>::quiet_NaN(), INT32_MIN},
+      {0.5, 0},          {1.5, 2},           {2.5, 2},          {-0.5, 0},
+      {-1.5, -2},        {-2.5, -2},         {0.4999, 0},       {-7.5000001, -8},
+      {2147483647.0, INT32_MAX},              {2147483647.4, INT32_MAX},
+      {2147483647.5, INT32_MIN},              {2147483648.0, INT32_MIN},
+      {-2147483648.0, INT32_MIN},             {-2147483648.5, INT32_MIN},
+      {-2147483647.5, INT32_MIN},             {-2147483646.5, -2147483646},
+      {1e30, INT32_MIN}, {-1e30, INT32_MIN}, {ext(inf), INT32_MIN}, {ext(-inf), INT32_MIN},
+      {ext(std::numeric_limits<float>::quiet_NaN()), INT32_MIN},
   };
-  for (const Case& c : cases) EXPECT_EQ(fpu::to_int32(c.v), c.n) << static_cast<double>(c.v);
+  for (const Case& c : cases) EXPECT_EQ(fpu::to_int32(c.v), c.n) << fpu::to_double(c.v);
 }
 
 // SORT against the partitioning alone, on keys that are all different, on
@@ -167,7 +167,7 @@ TEST(FastPaths, FourVertexColoursMatchLiczkolor) {
       ++lanes;
       if (!(sure >> i & 1)) continue;
       ++sure_lanes;
-      ASSERT_FALSE(std::isnan(v)) << "round " << round << ", lane " << i;
+      ASSERT_FALSE(v != v) << "round " << round << ", lane " << i;
       ASSERT_EQ(rounded[i], fpu::to_int32(v)) << "round " << round << ", lane " << i;
     }
   }

@@ -11,9 +11,9 @@ namespace velmic {
 fpu::ext Light::LICZKOLOR() const {
   using fpu::ext;
   const ext sx = SXP, sy = SYP, sz = SZP, nx = NXP, ny = NYP, nz = NZP;
-  const ext length_s = __builtin_sqrtl((sx * sx + sz * sz) + sy * sy);
+  const ext length_s = fpu::sqrt((sx * sx + sz * sz) + sy * sy);
   const ext dot = (nx * sx + nz * sz) + ny * sy;
-  const ext length_n = __builtin_sqrtl(nx * nx + (ny * ny + nz * nz));
+  const ext length_n = fpu::sqrt(nx * nx + (ny * ny + nz * nz));
   return dot / (length_s * length_n) * ext(NUMBER);
 }
 
