@@ -2,3 +2,5 @@
 BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libpng-dev libgif-dev)
 TEST_PACKAGES=(libgtest-dev clang libclang-rt-14-dev xvfb xdotool x11-utils imagemagick libx11-dev)
 BENCH_PACKAGES=(libbenchmark-dev libosmesa6-dev)
+WEB_PACKAGES=(emscripten busybox)
+WEB_TEST_PACKAGES=(chromium nodejs)

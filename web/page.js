@@ -29,7 +29,7 @@
     return (h >>> 0).toString(16).padStart(8, '0');
   }
 
-  // The largest 4:3 rectangle in width x height device pixels, centred.
+  // The largest 4:3 rectangle in width x height pixels, centred.
   function pictureRect(width, height) {
     let w = width, h = height;
     if (w * 3 > h * 4) w = Math.round(h * 4 / 3);
@@ -213,28 +213,31 @@
       this.pauseButton.textContent = paused ? 'Resume' : 'Pause';
     }
 
-    // The canvas at the device's own pixels, so that every screen pixel
-    // becomes whole device pixels and nothing is smoothed.
+    // The canvas in whole CSS pixels (the browser would snap it there) and
+    // its own pixels the device's, so that nothing scales it again: every
+    // device pixel shows the screen pixel under its centre, and at a whole
+    // device pixel ratio not one is smoothed or moved.
     layout() {
       const ratio = window.devicePixelRatio || 1;
       const box = this.stage.getBoundingClientRect();
-      const r = pictureRect(Math.round(box.width * ratio), Math.round(box.height * ratio));
+      const r = pictureRect(Math.floor(box.width), Math.floor(box.height));
       for (const element of [this.canvas, this.textElement]) {
-        element.style.left = r.x / ratio + 'px';
-        element.style.top = r.y / ratio + 'px';
-        element.style.width = r.w / ratio + 'px';
-        element.style.height = r.h / ratio + 'px';
+        element.style.left = r.x + 'px';
+        element.style.top = r.y + 'px';
+        element.style.width = r.w + 'px';
+        element.style.height = r.h + 'px';
       }
       // The text mode's 80 x 25 cells fill the same 4:3.
-      this.textElement.style.fontSize = r.h / ratio / TEXT_ROWS / 1.2 + 'px';
-      this.textElement.style.lineHeight = r.h / ratio / TEXT_ROWS + 'px';
+      this.textElement.style.fontSize = r.h / TEXT_ROWS / 1.2 + 'px';
+      this.textElement.style.lineHeight = r.h / TEXT_ROWS + 'px';
       this.textElement.style.letterSpacing = '0px';
-      if (this.canvas.width !== r.w || this.canvas.height !== r.h) {
-        this.canvas.width = Math.max(r.w, 1);
-        this.canvas.height = Math.max(r.h, 1);
+      const width = Math.max(Math.round(r.w * ratio), 1), height = Math.max(Math.round(r.h * ratio), 1);
+      if (this.canvas.width !== width || this.canvas.height !== height) {
+        this.canvas.width = width;
+        this.canvas.height = height;
         this.drawPicture();
       }
-      this.fitTextWidth(r.w / ratio);
+      this.fitTextWidth(r.w);
     }
 
     // Monospace fonts differ in width: stretch the letters to 80 columns.
