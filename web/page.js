@@ -96,6 +96,7 @@
       this.pauseButton = document.getElementById('pause');
       this.state = 'loading';  // loading, running, ended, refused
       this.module = null;
+      this.runs = 0;
       this.resetRun();
     }
 
@@ -255,6 +256,7 @@
 
     async run() {
       this.resetRun();
+      this.runs++;
       this.state = 'running';
       this.again.hidden = true;
       this.message.hidden = true;
@@ -344,6 +346,7 @@
       const page = this;
       return {
         get state() { return page.state; },
+        get runs() { return page.runs; },
         get framesShown() { return page.framesShown; },
         get checksums() { return page.checksums.slice(); },
         get typedKeys() { return page.typedKeys.map(k => k.slice()); },

@@ -154,6 +154,11 @@ describe('real keys', () => {
   test('arrows steer the light, Shift alone does nothing, Esc ends with the report', async () => {
     const page = await open('?checksums=1');
     await until(page, () => velmic.framesShown >= 5);
+    // What the browser would have done with each key: scroll, for one.
+    await page.evaluate(() => {
+      window.allowed = [];
+      addEventListener('keydown', event => { if (!event.defaultPrevented) window.allowed.push(event.code); });
+    });
     const startedAt = Date.now();
     for (let i = 0; i < 10; i++) {
       await page.keyboard.press(i % 2 ? 'ArrowLeft' : 'Numpad4');
@@ -173,7 +178,7 @@ describe('real keys', () => {
     const end = await page.evaluate(() => ({
       typed: velmic.typedKeys, report: velmic.report, lines: velmic.textLines, frames: velmic.framesShown,
       checksums: velmic.checksums, code: velmic.exitCode, frameMs: velmic.frameMs,
-      scrolled: document.scrollingElement.scrollTop,
+      allowed: window.allowed,
       canvasHidden: document.getElementById('picture').hidden,
     }));
     // Ten steps to the left, nothing from Shift, then Esc.
@@ -197,7 +202,7 @@ describe('real keys', () => {
     assert.ok(Math.abs(rate - shownRate) < shownRate * 0.15, `reported ${rate}, shown at ${shownRate.toFixed(2)}/s`);
     assert.ok(end.frames > 20 && end.frames < seconds * 250, `${end.frames} frames in ${seconds} s`);
     assert.equal(end.code, 1);
-    assert.equal(end.scrolled, 0);
+    assert.deepEqual(end.allowed, []);
     // The keys as the program got them, typed into the native program in
     // the same frames, give the same frames.
     const keys = end.typed.map(([frame, scan]) => `${frame}:${scan.toString(16).padStart(2, '0')}`).join(',');
@@ -205,6 +210,46 @@ describe('real keys', () => {
     // Enter on the text screen starts it again.
     await page.keyboard.press('Enter');
     await until(page, () => velmic.state === 'running' && velmic.framesShown >= 3);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+});
+
+describe('the page around the program', () => {
+  test('the touch screen\'s buttons type the control keys and end the demo', async () => {
+    const page = await open('?variant=b', { width: 844, height: 390, deviceScaleFactor: 2, hasTouch: true, isMobile: true });
+    await until(page, () => velmic.framesShown >= 5);
+    const codes = ['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'NumpadAdd', 'NumpadSubtract'];
+    for (const code of codes) {
+      await page.tap(`#touch button[data-code="${code}"]`);
+      await new Promise(r => setTimeout(r, 80));
+    }
+    assert.equal(await page.evaluate(() => velmic.state), 'running');
+    await page.tap('#touch button[data-code="Escape"]');
+    await endOf(page);
+    const typed = await page.evaluate(() => velmic.typedKeys.map(([, scan]) => scan));
+    assert.deepEqual(typed, [0x4b, 0x4d, 0x48, 0x50, 0x4e, 0x4a, 0x01]);
+    await page.close();
+  });
+
+  test('no touch buttons where there is a keyboard and a mouse', async () => {
+    const page = await open('');
+    await until(page, () => velmic.framesShown >= 1);
+    assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('touch')).display), 'none');
+    await page.close();
+  });
+
+  test('choosing the other variant ends the run through its exit and starts that one', async () => {
+    const page = await open('?frames=100000');
+    await until(page, () => velmic.framesShown >= 5);
+    await page.select('#variant', 'b');
+    await until(page, () => location.search.includes('variant=b') && velmic.state === 'running' && velmic.framesShown >= 3);
+    const shown = await page.evaluate(() => ({ search: location.search, palette: velmic.palette(), frame: velmic.lastFrame(),
+                                               runs: velmic.runs }));
+    assert.equal(shown.runs, 2);
+    assert.deepEqual(new URLSearchParams(shown.search).get('frames'), '100000');
+    assert.deepEqual(shown.palette.slice(765), [63, 63, 63]);  // variant B's white
+    assert.equal(shown.frame[319], 0);                         // and its clear colour
     assert.deepEqual(page.errors, []);
     await page.close();
   });
