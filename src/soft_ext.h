@@ -227,12 +227,13 @@ class SoftExt {
   }
 
   static SoftExt add(SoftExt a, SoftExt b, uint16_t negate_b) {
-    b.se_ ^= negate_b;
     if (a.is_special() || b.is_special()) {
-      if (a.is_nan() || b.is_nan()) return propagate_nan(a, b);
+      if (a.is_nan() || b.is_nan()) return propagate_nan(a, b);  // a NaN keeps its sign
+      b.se_ ^= negate_b;
       if (a.is_special() && b.is_special()) return a.sign() == b.sign() ? a : default_nan();
       return a.is_special() ? a : b;
     }
+    b.se_ ^= negate_b;
     if (b.m_ == 0) return a.m_ == 0 ? make(a.sign() & b.sign(), 0) : a;
     if (a.m_ == 0) return b;
     int32_t ea = a.effective_exponent(), eb = b.effective_exponent();
