@@ -105,12 +105,14 @@ TEST(Headless, DumpThatCannotBeWrittenWholeIsReported) {
 }
 
 TEST(Headless, FailedDumpLeavesAnExistingFileAlone) {
-  // A directory in the way of the rename: the write itself succeeds, the
-  // replacement cannot, and nothing half-written is left.
+  // A directory where the dump is to go: refused before anything runs, and
+  // the directory and what is in it are left as they were.
   const std::string dir = temp_path("in-the-way");
   std::filesystem::create_directories(dir + "/sub");
   const auto r = run_process(VELMIC_A_PATH, {"--headless", "--frames", "2", "--dump", dir});
-  EXPECT_NE(r.exit_code, 1);
+  EXPECT_EQ(r.exit_code, 2) << r.err;
+  EXPECT_EQ(r.err, std::string(VELMIC_A_PATH) + ": " + dir + ": cannot write: Is a directory\n");
+  EXPECT_EQ(r.out, "") << "nothing ran";
   EXPECT_TRUE(std::filesystem::is_directory(dir + "/sub"));
   for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(dir).parent_path()))
     EXPECT_EQ(e.path().string().find(".tmp-"), std::string::npos) << e.path();

@@ -12,43 +12,39 @@
 namespace velmic {
 namespace {
 
-// The page and the window must type the same code for the same key.
+// The page and the window must see the same PC key at the same place.
 TEST(DomKeys, AgreeWithTheWindowsTable) {
   std::set<std::string_view> codes;
   for (const DomKey& k : dom_keys()) {
     EXPECT_TRUE(codes.insert(k.code).second) << k.code << " twice";
-    const std::optional<uint8_t> window = bios_scan_code(static_cast<SDL_Scancode>(k.usage));
-    if (k.types) EXPECT_EQ(window, k.scan) << k.code;
-    else EXPECT_EQ(window, std::nullopt) << k.code;
+    const KeyPress window = pc_key(static_cast<SDL_Scancode>(k.usage));
+    EXPECT_EQ(window.scan, k.scan) << k.code;
+    EXPECT_EQ(window.extended, k.extended) << k.code;
   }
 }
 
-TEST(DomKeys, PressesAsThePcKeyboardSendsThem) {
+TEST(DomKeys, TypeWhatThePcTyped) {
   struct Case {
     const char* code;
-    std::optional<uint8_t> scan;  // nothing: the key alone types nothing
-    bool extended;
+    std::optional<uint8_t> scan;  // what the program sees; nothing: no keystroke
   };
   const Case cases[] = {
-      {"ArrowLeft", 0x4B, true},  {"Numpad4", 0x4B, false},  {"ArrowRight", 0x4D, true},
-      {"Numpad6", 0x4D, false},   {"ArrowUp", 0x48, true},   {"Numpad8", 0x48, false},
-      {"ArrowDown", 0x50, true},  {"Numpad2", 0x50, false},  {"NumpadAdd", 0x4E, false},
-      {"NumpadSubtract", 0x4A, false}, {"Escape", 0x01, false}, {"Enter", 0x1C, false},
-      {"NumpadEnter", 0x1C, true}, {"KeyA", 0x1E, false},     {"F24", 0x00, false},
-      {"Unidentified", 0x00, false},
-      {"ShiftLeft", std::nullopt, false}, {"ShiftRight", std::nullopt, false},
-      {"ControlLeft", std::nullopt, false}, {"AltRight", std::nullopt, false},
-      {"MetaLeft", std::nullopt, false},  {"OSLeft", std::nullopt, false},
-      {"NumLock", std::nullopt, false},   {"CapsLock", std::nullopt, false},
+      {"ArrowLeft", 0x4B}, {"Numpad4", 0x4B}, {"ArrowRight", 0x4D}, {"Numpad6", 0x4D},
+      {"ArrowUp", 0x48},   {"Numpad8", 0x48}, {"ArrowDown", 0x50},  {"Numpad2", 0x50},
+      {"NumpadAdd", 0x4E}, {"NumpadSubtract", 0x4A}, {"Escape", 0x01}, {"Enter", 0x1C},
+      {"KeyA", 0x1E},      {"F24", 0x00},     {"Unidentified", 0x00},
+      {"ShiftLeft", std::nullopt}, {"ShiftRight", std::nullopt}, {"ControlLeft", std::nullopt},
+      {"AltRight", std::nullopt},  {"MetaLeft", std::nullopt},   {"OSLeft", std::nullopt},
+      {"NumLock", std::nullopt},   {"CapsLock", std::nullopt},   {"Fn", std::nullopt},
   };
   for (const Case& c : cases) {
-    const auto press = press_of_dom_code(c.code, true, false, true);
-    ASSERT_EQ(press.has_value(), c.scan.has_value()) << c.code;
-    if (!press) continue;
-    EXPECT_EQ(press->scan, *c.scan) << c.code;
-    EXPECT_EQ(press->extended, c.extended) << c.code;
-    EXPECT_TRUE(press->shift && !press->ctrl && press->alt) << c.code;
+    const auto press = press_of_dom_code(c.code, false, false, false);
+    EXPECT_EQ(press ? bios_keystroke(*press) : std::nullopt, c.scan) << c.code;
   }
+  // The shift keys held go with the press.
+  const auto held = press_of_dom_code("KeyA", true, false, true);
+  ASSERT_TRUE(held);
+  EXPECT_TRUE(held->shift && !held->ctrl && held->alt);
 }
 
 TEST(ClockTicks, RunAtTheTimersRateWithoutDrift) {
@@ -110,6 +106,7 @@ TEST(PageQuery, RefusesBrokenAddressesWithOneLine) {
       {"?keys=1:4", "keys: entry 1: the scan code must be two hex digits"},
       {"?keys=2:4B,1:4D", "keys: entry 2: frames must not decrease"},
       {"?keys=", "keys: empty key list"},
+      {"?keys=@keys.txt", "keys: entry 1: not FRAME:SCANCODE"},
       {"?variant=c", "variant: 'c' is not a or b"},
       {"?timing=fast", "timing: 'fast' is not display, vga or none"},
       {"?pause=-1", "pause: '-1' is not a frame number from 1"},

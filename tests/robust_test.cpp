@@ -458,9 +458,10 @@ class CommandLines {
       }
       case 11: {
         what = "one file for two outputs";
-        static const char* const outputs[][2] = {
-            {"--dump", "--screenshot"}, {"--dump", "--record"}, {"--screenshot", "--record"}};
-        const auto& pair = outputs[below(3)];
+        static const char* const outputs[][2] = {{"--dump", "--screenshot"}, {"--dump", "--record"},
+                                                 {"--screenshot", "--record"}, {"--save-keys", "--dump"},
+                                                 {"--save-keys", "--record"}};
+        const auto& pair = outputs[below(std::size(outputs))];
         std::erase_if(parts, [&](const auto& part) {
           return part[0].rfind(pair[0], 0) == 0 || part[0].rfind(pair[1], 0) == 0;
         });
@@ -508,6 +509,8 @@ class CommandLines {
     // Two outputs may not share a file.
     if (o.screenshot == o.dump) o.screenshot.clear(), o.screenshot_frame.reset();
     if (o.record == o.dump || o.record == o.screenshot) o.record.clear();
+    if (chance(4)) o.save_keys = random_name();
+    if (o.save_keys == o.dump || o.save_keys == o.screenshot || o.save_keys == o.record) o.save_keys.clear();
     if (!o.headless && chance(4)) o.fullscreen = true;
     if (!o.headless && chance(4)) o.vga_timing = true;
     if (o.frames) parts.push_back(valued("--frames", std::to_string(*o.frames)));
@@ -516,6 +519,7 @@ class CommandLines {
     if (!o.screenshot.empty()) parts.push_back(valued("--screenshot", o.screenshot));
     if (o.screenshot_frame) parts.push_back(valued("--screenshot-frame", std::to_string(*o.screenshot_frame)));
     if (!o.record.empty()) parts.push_back(valued("--record", o.record));
+    if (!o.save_keys.empty()) parts.push_back(valued("--save-keys", o.save_keys));
     if (o.fullscreen) parts.push_back({"--fullscreen"});
     if (o.vga_timing) parts.push_back({"--vga-timing"});
     std::shuffle(parts.begin(), parts.end(), rng_);
@@ -631,7 +635,8 @@ std::string check_accepted(const Options& o) {
   if (o.screenshot_frame && o.frames && *o.screenshot_frame > *o.frames) return "screenshot after the last frame";
   if (o.headless && (o.fullscreen || o.vga_timing)) return "window options with --headless";
   const auto same = [](const std::string& a, const std::string& b) { return !a.empty() && a == b; };
-  if (same(o.dump, o.screenshot) || same(o.dump, o.record) || same(o.screenshot, o.record))
+  if (same(o.dump, o.screenshot) || same(o.dump, o.record) || same(o.screenshot, o.record) ||
+      same(o.save_keys, o.dump) || same(o.save_keys, o.screenshot) || same(o.save_keys, o.record))
     return "two outputs in one file";
   return "";
 }
@@ -641,7 +646,8 @@ std::string same_options(const Options& a, const Options& b) {
     return "flags differ";
   if (a.frames != b.frames) return "frames differ";
   if (a.screenshot_frame != b.screenshot_frame) return "screenshot frames differ";
-  if (a.dump != b.dump || a.screenshot != b.screenshot || a.record != b.record) return "file names differ";
+  if (a.dump != b.dump || a.screenshot != b.screenshot || a.record != b.record || a.save_keys != b.save_keys)
+    return "file names differ";
   if (a.keys.size() != b.keys.size()) return "key counts differ";
   for (size_t i = 0; i < a.keys.size(); ++i)
     if (a.keys[i].frame != b.keys[i].frame || a.keys[i].scan != b.keys[i].scan)

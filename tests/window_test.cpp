@@ -547,6 +547,46 @@ TEST_F(WindowRun, ArrowsKeypadAndTypematicSteerTheLightModifiersDoNot) {
             after.begin() + 100 * SCREEN_W + 160);
 }
 
+// A session steered in the window and saved with --save-keys gives, replayed
+// headless from that file, the very frames the window showed: typed keys,
+// typematic repeats, keys that pass nothing (Ctrl+Up), and the close button
+// that ended it, in the frame it came.
+TEST_F(WindowRun, SavedSessionReplaysHeadlessToTheSameFrames) {
+  const std::string saved = fresh_path("session.keys"), shown = fresh_path("window.raw"),
+                    again = fresh_path("replay.raw");
+  Child program(VELMIC_A_PATH, {"--save-keys", saved, "--dump", shown}, environment());
+  XClient x(display_.name());
+  ASSERT_TRUE(x.connected());
+  const auto window = x.wait_for_window(program.pid());
+  ASSERT_TRUE(window) << program.err();
+  x.focus(*window);
+  std::this_thread::sleep_for(300ms);
+  type({"key", "--delay", "60", "Left", "Left", "Left", "KP_Add", "KP_Add", "KP_Add", "KP_Subtract", "Up"});
+  type({"keydown", "Right"});
+  std::this_thread::sleep_for(900ms);
+  type({"keyup", "Right"});
+  type({"key", "--delay", "60", "ctrl+Up", "KP_Down", "KP_Add", "Down"});
+  std::this_thread::sleep_for(200ms);
+  x.send_close(*window);
+  EXPECT_EQ(program.wait(20s), 1) << program.err();
+  EXPECT_EQ(program.err(), "");
+
+  const std::string keys = read_file(saved);
+  EXPECT_EQ(keys.rfind("# velmic-a: ", 0), 0u) << keys;
+  size_t rights = 0;
+  for (size_t at = keys.find(":4D\n"); at != std::string::npos; at = keys.find(":4D\n", at + 1)) ++rights;
+  EXPECT_GE(rights, 6u) << "Right held repeats:\n" << keys;
+  EXPECT_EQ(keys.find(":73"), std::string::npos) << "nothing passed on for Ctrl+Up";
+  EXPECT_NE(keys.find("# ended from outside\n"), std::string::npos) << keys;
+
+  const auto r = test::run_process(VELMIC_A_PATH, {"--headless", "--keys", "@" + saved, "--dump", again});
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  const std::string window_frames = read_file(shown), replay_frames = read_file(again);
+  EXPECT_GT(window_frames.size(), 60u * SCREEN_BYTES);
+  EXPECT_EQ(replay_frames.size(), window_frames.size());
+  EXPECT_TRUE(replay_frames == window_frames) << "the replay shows other frames";
+}
+
 TEST_F(WindowRun, EveryWayOutRunsTheExitSequence) {
   using End = std::function<void(WindowRun&, XClient&, Window, Child&)>;
   auto key = [](const char* name) -> End { return [name](WindowRun& t, XClient&, Window, Child&) { t.type({"key", name}); }; };

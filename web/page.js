@@ -106,7 +106,7 @@
       this.paused = false;
       this.keepChecksums = false;
       this.checksums = [];
-      this.typedKeys = [];   // [frame, scan code] of every key the program was given
+      this.typedKeys = [];   // [frame, scan code] of every key the key buffer took
       this.keys = [];        // presses not yet taken by the machine
       this.report = '';      // all the program wrote to standard output
       this.exitCode = null;
@@ -184,7 +184,7 @@
 
     // machine: the oldest key pressed on the page and not yet taken.
     nextKey() { return this.keys.shift() ?? null; }
-    // machine: a key the program was given, in the frame it was given.
+    // machine: a key the key buffer took, in the frame it was typed in.
     typed(frame, scan) { this.typedKeys.push([frame, scan]); }
     // machine: INT 21h function 09h.
     writeText(text) {

@@ -12,7 +12,9 @@ namespace velmic {
 
 struct KeyPress {
   uint8_t scan = 0;       // the key's set-1 make code without the E0h prefix; 00h for keys the PC lacked
-  bool extended = false;  // an E0h key: the grey arrows and Insert..Page Down, keypad Enter and /, right Ctrl and Alt
+  // An E0h key: the grey arrows and Insert..Page Down, keypad Enter and /,
+  // right Ctrl and Alt, Print Screen; also Pause, the one E1h key (E1h 1Dh 45h).
+  bool extended = false;
   bool shift = false, ctrl = false, alt = false;  // held with it
 };
 

@@ -7,10 +7,7 @@ namespace velmic {
 namespace {
 
 constexpr DomKey key(std::string_view code, uint16_t usage, uint8_t scan, bool extended = false) {
-  return {code, usage, scan, extended, true};
-}
-constexpr DomKey silent(std::string_view code, uint16_t usage, uint8_t scan, bool extended = false) {
-  return {code, usage, scan, extended, false};
+  return {code, usage, scan, extended};
 }
 
 constexpr std::array DOM_KEYS{
@@ -47,11 +44,12 @@ constexpr std::array DOM_KEYS{
     key("ArrowDown", 81, 0x50, true), key("PageDown", 78, 0x51, true), key("Insert", 73, 0x52, true),
     key("Delete", 76, 0x53, true), key("ContextMenu", 101, 0x5D, true),
     key("Pause", 72, 0x45, true),
-    silent("ShiftLeft", 225, 0x2A), silent("ShiftRight", 229, 0x36),
-    silent("ControlLeft", 224, 0x1D), silent("ControlRight", 228, 0x1D, true),
-    silent("AltLeft", 226, 0x38), silent("AltRight", 230, 0x38, true),
-    silent("MetaLeft", 227, 0x5B, true), silent("MetaRight", 231, 0x5C, true),
-    silent("CapsLock", 57, 0x3A), silent("NumLock", 83, 0x45), silent("ScrollLock", 71, 0x46),
+    key("ShiftLeft", 225, 0x2A), key("ShiftRight", 229, 0x36),
+    key("ControlLeft", 224, 0x1D), key("ControlRight", 228, 0x1D, true),
+    key("AltLeft", 226, 0x38), key("AltRight", 230, 0x38, true),
+    key("MetaLeft", 227, 0x5B, true), key("MetaRight", 231, 0x5C, true),
+    key("OSLeft", 227, 0x5B, true), key("OSRight", 231, 0x5C, true),  // older browsers' names
+    key("CapsLock", 57, 0x3A), key("NumLock", 83, 0x45), key("ScrollLock", 71, 0x46),
 };
 
 }  // namespace
@@ -59,13 +57,9 @@ constexpr std::array DOM_KEYS{
 std::span<const DomKey> dom_keys() { return DOM_KEYS; }
 
 std::optional<KeyPress> press_of_dom_code(std::string_view code, bool shift, bool ctrl, bool alt) {
-  // Older browsers name the system keys "OS"; the Fn key never reaches a PC.
-  if (code == "OSLeft" || code == "OSRight" || code == "Fn" || code == "FnLock") return std::nullopt;
-  for (const DomKey& k : DOM_KEYS) {
-    if (k.code != code) continue;
-    if (!k.types) return std::nullopt;
-    return KeyPress{k.scan, k.extended, shift, ctrl, alt};
-  }
+  if (code == "Fn" || code == "FnLock") return std::nullopt;
+  for (const DomKey& k : DOM_KEYS)
+    if (k.code == code) return KeyPress{k.scan, k.extended, shift, ctrl, alt};
   return KeyPress{0x00, false, shift, ctrl, alt};
 }
 

@@ -20,15 +20,15 @@ struct DomKey {
   uint16_t usage;         // USB HID keyboard usage (SDL_Scancode)
   uint8_t scan;           // set-1 make code without E0h; 00h where the PC had no such key
   bool extended;          // E0h (E1h for Pause) before the make code
-  bool types;             // false for the shift and lock keys: alone they type nothing
 };
 
 // Every key the table knows.
 std::span<const DomKey> dom_keys();
 
-// The press of the key `code` with the given shift keys held, or nothing
-// when the key alone types nothing (Shift, Ctrl, Alt, the system keys, the
-// lock keys). A code the table does not know is a key the PC lacked (00h).
+// The press of the key `code` with the given shift keys held; whether it
+// types anything is the BIOS table's to say (Shift alone does not). A code
+// the table does not know is a key the PC lacked (00h). Nothing for Fn,
+// which the keyboard keeps to itself.
 std::optional<KeyPress> press_of_dom_code(std::string_view code, bool shift, bool ctrl, bool alt);
 
 }  // namespace velmic

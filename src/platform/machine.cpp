@@ -33,16 +33,28 @@ void Machine::copy_frame(Frame frame) {
 void Machine::type_scripted_keys() {
   if (last_frame_ && frames_shown_ >= *last_frame_) {
     keys_.clear();
-    keys_.push(SCAN_ESC);
+    enter_key(SCAN_ESC);
   }
   while (next_key_ < script_.size() && script_[next_key_].frame <= frames_shown_)
-    keys_.push(script_[next_key_++].scan);
+    enter_key(script_[next_key_++].scan);
+}
+
+// Only keys the buffer took are the session's: one typed into a full buffer
+// was lost on the PC too.
+void Machine::enter_key(uint8_t scan) {
+  if (!keys_.push(scan)) return;
+  for (auto& sink : sinks_) sink->key(typing_frame(), scan);
 }
 
 int Machine::peek_key() {
   // A break request (Ctrl+C, SIGTERM, SIGHUP) acts as an exit key ahead of
   // everything typed.
-  if (breaks_.requested()) return SCAN_ESC;
+  if (end_requested_ || breaks_.requested()) {
+    if (!end_seen_)
+      for (auto& sink : sinks_) sink->ended_from_outside(typing_frame());
+    end_seen_ = true;
+    return SCAN_ESC;
+  }
   return keys_.peek();
 }
 

@@ -42,10 +42,16 @@ class Machine : public Platform {
 
  protected:
   // A keystroke from the backend's own keyboard (window key presses).
-  void type_key(uint8_t scan) { keys_.push(scan); }
+  void type_key(uint8_t scan) { enter_key(scan); }
+  // The run is to end as if Esc were typed ahead of every key (the window's
+  // close button). Break signals do the same.
+  void request_end() { end_requested_ = true; }
 
  private:
   void type_scripted_keys();
+  void enter_key(uint8_t scan);
+  // The frame a key entered now is typed during: the one on the screen.
+  uint64_t typing_frame() const { return frames_shown_ == 0 ? 1 : frames_shown_; }
 
   VideoMode mode_ = VideoMode::Text;
   std::array<uint8_t, SCREEN_BYTES> screen_{};   // the frame memory at A000h
@@ -58,6 +64,8 @@ class Machine : public Platform {
   std::vector<ScriptedKey> script_;              // --keys
   size_t next_key_ = 0;                          // first key of script_ not yet typed
   uint64_t frames_shown_ = 0;
+  bool end_requested_ = false;
+  bool end_seen_ = false;                        // the sinks were told of the end
   int exit_code_ = 0;
 };
 

@@ -8,6 +8,7 @@
 #include "platform/dump.h"
 #include "platform/gif_sink.h"
 #include "platform/headless.h"
+#include "platform/key_script.h"
 #include "platform/options.h"
 #include "platform/png_sink.h"
 #include "platform/sdl_window.h"
@@ -22,6 +23,7 @@
 namespace {
 
 constexpr velmic::Variant VARIANT = velmic::Variant::VELMIC_VARIANT;
+constexpr const char* NAME = VARIANT == velmic::Variant::A ? "velmic-a" : "velmic-b";
 
 int refuse(const std::string& program, const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", program.c_str(), velmic::printable(message).c_str());
@@ -68,7 +70,8 @@ int main(int argc, char** argv) {
   };
   if ((!options.dump.empty() && failed(DumpSink::open(options.dump, error))) ||
       (!options.screenshot.empty() && failed(PngSink::open(options.screenshot, options.screenshot_frame, error))) ||
-      (!options.record.empty() && failed(GifSink::open(options.record, error))))
+      (!options.record.empty() && failed(GifSink::open(options.record, error))) ||
+      (!options.save_keys.empty() && failed(KeyFileSink::open(options.save_keys, NAME, error))))
     return refuse(program, error);
 
   auto velmic = std::make_unique<VelmicProgram>(*machine, VARIANT);

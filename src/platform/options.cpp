@@ -1,7 +1,10 @@
 #include "platform/options.h"
 
+#include "platform/key_script.h"
+
 #include <charconv>
 #include <cstdio>
+#include <iterator>
 #include <set>
 
 namespace velmic {
@@ -14,40 +17,6 @@ bool parse_count(const std::string& text, uint64_t& value) {
     if (c < '0' || c > '9') return false;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc() && end == text.data() + text.size();
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// "F:SC,F:SC,...": F a frame from 1, SC two hex digits, F never decreasing.
-std::string parse_keys(const std::string& list, std::vector<ScriptedKey>& keys) {
-  if (list.empty()) return "--keys: empty key list";
-  size_t pos = 0;
-  uint64_t last_frame = 1;
-  while (pos <= list.size()) {
-    size_t comma = list.find(',', pos);
-    if (comma == std::string::npos) comma = list.size();
-    const std::string entry = list.substr(pos, comma - pos);
-    const std::string where = "--keys: entry " + std::to_string(keys.size() + 1);
-    const size_t colon = entry.find(':');
-    if (colon == std::string::npos) return where + " is not FRAME:SCANCODE";
-    uint64_t frame = 0;
-    if (!parse_count(entry.substr(0, colon), frame) || frame == 0 || frame > MAX_FRAMES)
-      return where + ": the frame must be a number from 1";
-    const std::string sc = entry.substr(colon + 1);
-    if (sc.size() != 2 || hex_digit(sc[0]) < 0 || hex_digit(sc[1]) < 0)
-      return where + ": the scan code must be two hex digits";
-    if (frame < last_frame) return where + ": frames must not decrease";
-    if (keys.size() == MAX_SCRIPTED_KEYS) return "--keys: more than 1000000 keys";
-    last_frame = frame;
-    keys.push_back({frame, static_cast<uint8_t>(hex_digit(sc[0]) * 16 + hex_digit(sc[1]))});
-    pos = comma + 1;
-  }
-  return "";
 }
 
 }  // namespace
@@ -69,7 +38,7 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     }
     const bool takes_value = name == "--frames" || name == "--keys" || name == "--dump" ||
                              name == "--screenshot" || name == "--screenshot-frame" ||
-                             name == "--record";
+                             name == "--record" || name == "--save-keys";
     const bool is_flag = name == "--help" || name == "-h" || name == "--headless" ||
                          name == "--fullscreen" || name == "--vga-timing";
     if (!takes_value && !is_flag) return fail("unknown option '" + args[i] + "'");
@@ -91,10 +60,14 @@ ParseResult parse_options(const std::vector<std::string>& args) {
       if (n > MAX_FRAMES) return fail(name + ": " + value + " is too large");
       (name == "--frames" ? o.frames : o.screenshot_frame) = n;
     } else if (name == "--keys") {
-      if (std::string e = parse_keys(value, o.keys); !e.empty()) return fail(e);
+      // @FILE as in a compiler's response file; no key list starts with @.
+      const std::string e = value.rfind('@', 0) == 0 ? read_key_file(value.substr(1), o.keys)
+                                                      : parse_key_list(value, o.keys);
+      if (!e.empty()) return fail(e);
     } else {
       if (value.empty()) return fail(name + " needs a file name");
-      (name == "--dump" ? o.dump : name == "--screenshot" ? o.screenshot : o.record) = value;
+      (name == "--dump" ? o.dump : name == "--screenshot" ? o.screenshot : name == "--record" ? o.record
+                                                                                        : o.save_keys) = value;
     }
   }
   if (o.help) return result;
@@ -103,9 +76,10 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     return fail("--screenshot-frame: frame " + std::to_string(*o.screenshot_frame) +
                 " comes after the last frame " + std::to_string(*o.frames));
   // Two outputs into one file would leave only the one finished last.
-  if ((!o.dump.empty() && (o.dump == o.screenshot || o.dump == o.record)) ||
-      (!o.screenshot.empty() && o.screenshot == o.record))
-    return fail("the same file is given for two outputs");
+  const std::string* outputs[] = {&o.dump, &o.screenshot, &o.record, &o.save_keys};
+  for (size_t i = 0; i < std::size(outputs); ++i)
+    for (size_t j = i + 1; j < std::size(outputs); ++j)
+      if (!outputs[i]->empty() && *outputs[i] == *outputs[j]) return fail("the same file is given for two outputs");
   if (o.headless && (o.fullscreen || o.vga_timing))
     return fail(std::string(o.fullscreen ? "--fullscreen" : "--vga-timing") + " needs the window, not --headless");
   return result;
@@ -128,8 +102,8 @@ std::string printable(const std::string& text) {
 
 std::string usage(const std::string& program) {
   return "usage: " + program +
-         " [--headless] [--frames N] [--keys LIST] [--dump FILE]\n"
-         "       [--screenshot FILE.png [--screenshot-frame N]] [--record FILE.gif]\n"
+         " [--headless] [--frames N] [--keys LIST|@FILE] [--save-keys FILE]\n"
+         "       [--dump FILE] [--screenshot FILE.png [--screenshot-frame N]] [--record FILE.gif]\n"
          "       [--fullscreen] [--vga-timing]\n"
          "\n"
          "A Gouraud-shaded sphere lit by a point light. Arrows (or keypad 4 6 8 2)\n"
@@ -139,6 +113,8 @@ std::string usage(const std::string& program) {
          "  --headless            no window; frames go only to the files below\n"
          "  --frames N            end after frame N, as if Esc was typed in it\n"
          "  --keys LIST           keys to type: F:SC,... (frame from 1, scan code in hex)\n"
+         "  --keys @FILE          keys to type from a file, F:SC a line (# comments)\n"
+         "  --save-keys FILE      every key typed, F:SC a line, to replay with --keys @FILE\n"
          "  --dump FILE           every frame shown, 64000 palette indices each\n"
          "  --screenshot FILE     the last frame shown (or frame N) as an indexed PNG\n"
          "  --screenshot-frame N  take frame N for the screenshot\n"

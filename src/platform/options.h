@@ -25,6 +25,7 @@ struct Options {
   std::string screenshot;              // indexed PNG
   std::optional<uint64_t> screenshot_frame;
   std::string record;                  // animated GIF
+  std::string save_keys;               // the keys typed, for --keys @FILE
 };
 
 struct ParseResult {

@@ -9,6 +9,21 @@
 
 namespace velmic {
 
+namespace {
+
+// The rename itself lasts once the directory holding it is on the disk.
+// Best effort: the file is whole either way, under one name or the other.
+void sync_directory_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
 OutputFile::~OutputFile() { discard(); }
 
 bool OutputFile::fail(const std::string& what) {
@@ -57,7 +72,10 @@ bool OutputFile::commit() {
   file_ = nullptr;
   // A library writing through stream() may have lost data without telling
   // us: the stream's error flag is the only trace of it.
-  const bool flushed = std::fflush(f) == 0 && !std::ferror(f);
+  bool flushed = std::fflush(f) == 0 && !std::ferror(f);
+  // On the disk before it takes the target's name: a power cut after the
+  // rename must not leave the name on a file the disk never got.
+  if (flushed && !temp_.empty()) flushed = ::fsync(::fileno(f)) == 0;
   const int saved = errno;
   const bool closed = std::fclose(f) == 0;
   if (!flushed || !closed) {
@@ -67,6 +85,7 @@ bool OutputFile::commit() {
   if (!temp_.empty()) {
     if (::rename(temp_.c_str(), path_.c_str()) != 0) return fail("cannot replace");
     temp_.clear();
+    sync_directory_of(path_);
   }
   return true;
 }

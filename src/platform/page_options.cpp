@@ -3,6 +3,8 @@
 #include <set>
 #include <vector>
 
+#include "platform/key_script.h"
+
 namespace velmic {
 
 namespace {
@@ -100,7 +102,7 @@ PageParse parse_page_query(std::string_view query) {
     result.error = std::move(e);
     return result;
   }
-  // frames, keys and pause go through the command line's own reading.
+  // frames and keys are read as the command line reads them.
   std::vector<std::string> args;
   std::set<std::string> seen;
   for (const Parameter& p : parameters) {
@@ -108,9 +110,15 @@ PageParse parse_page_query(std::string_view query) {
       result.error = p.name + " given twice";
       return result;
     }
-    if (p.name == "frames" || p.name == "keys") {
-      args.push_back("--" + p.name);
+    if (p.name == "frames") {
+      args.push_back("--frames");
       args.push_back(p.value);
+    } else if (p.name == "keys") {
+      // A list only: the page has no files to read keys from.
+      if (std::string e = parse_key_list(p.value, result.page.options.keys); !e.empty()) {
+        result.error = as_page_message(e);
+        return result;
+      }
     } else if (p.name == "variant" || p.name == "timing" || p.name == "checksums" || p.name == "pause") {
       if (std::string e = read_page_option(p, result.page); !e.empty()) {
         result.error = std::move(e);
@@ -124,7 +132,7 @@ PageParse parse_page_query(std::string_view query) {
   if (args.empty()) return result;
   const ParseResult line = parse_options(args);
   if (!line.error.empty()) result.error = as_page_message(line.error);
-  result.page.options = line.options;
+  result.page.options.frames = line.options.frames;
   return result;
 }
 

@@ -1,19 +1,21 @@
-// SDL's keys as the PC keyboard's BIOS scan codes.
+// SDL's keys as the PC keyboard's, for the BIOS keystroke table.
 #pragma once
 
+#include <SDL_keycode.h>
 #include <SDL_scancode.h>
 
-#include <cstdint>
-#include <optional>
+#include "platform/bios_keys.h"
 
 namespace velmic {
 
-// The scan code the BIOS buffered for a press of `key`, or nothing for keys
-// that buffer nothing on the PC: Shift, Ctrl, Alt, the Windows keys and the
-// lock keys. Extended keys lose their E0h prefix, as the BIOS reports them
-// (the grey arrows share the keypad's codes). Keys the PC keyboard lacks
-// report 00h, the code of characters typed on the keypad with Alt: they are
-// keystrokes all the same.
-std::optional<uint8_t> bios_scan_code(SDL_Scancode key);
+// The PC key at the place of `key`, nothing held: its set-1 scan code and
+// whether it is an E0h key. Shift, Ctrl, Alt and the lock keys are keys
+// too (the table gives them no keystroke); so are the Windows keys. Keys
+// the PC keyboard lacks are 00h, the code of characters typed on the keypad
+// with Alt: they are keystrokes all the same.
+KeyPress pc_key(SDL_Scancode key);
+
+// A press of `key` with the shift keys of `held` (SDL's modifier state).
+KeyPress key_press(SDL_Scancode key, Uint16 held);
 
 }  // namespace velmic

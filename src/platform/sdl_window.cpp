@@ -210,7 +210,6 @@ void SdlWindow::copy_frame(Frame frame) {
 
 int SdlWindow::peek_key() {
   take_events();
-  if (close_requested_) return SCAN_ESC;
   return Machine::peek_key();
 }
 
@@ -269,10 +268,11 @@ void SdlWindow::take_events() {
   while (SDL_PollEvent(&event)) {
     if (event.type == SDL_KEYDOWN) {
       // Typematic repeats are keystrokes, as on the PC.
-      if (const auto scan = bios_scan_code(event.key.keysym.scancode)) type_key(*scan);
+      const KeyPress press = key_press(event.key.keysym.scancode, event.key.keysym.mod);
+      if (const auto scan = bios_keystroke(press)) type_key(*scan);
     } else if (event.type == SDL_QUIT ||
                (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
-      close_requested_ = true;
+      request_end();
     }
   }
 }

@@ -60,7 +60,6 @@ class SdlWindow final : public Machine {
   SDL_Texture* texture_ = nullptr;         // the picture, for the renderer
   bool video_started_ = false;
   bool shown_ = false;
-  bool close_requested_ = false;           // the window's close button
   PixelTable colours_{};                   // the DAC as 0xFFRRGGBB pixels
   std::array<uint32_t, SCREEN_BYTES> picture_{};  // the screen in those pixels
   std::vector<int> source_column_;         // per column of the scaled picture, its screen column

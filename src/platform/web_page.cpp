@@ -2,6 +2,8 @@
 
 #include <emscripten.h>
 
+#include <memory>
+
 #include "platform/dom_keys.h"
 #include "platform/rgb.h"
 
@@ -32,12 +34,26 @@ EM_JS(int, js_break_requested, (), { return Module.page.breakRequested() ? 1 : 0
 
 namespace velmic {
 
+namespace {
+
+// Every key the key buffer took, with the frame it was typed in: what
+// --keys would need to type the same session.
+class PageKeyLog final : public FrameSink {
+ public:
+  void frame(uint64_t, Frame, Palette) override {}
+  void key(uint64_t frame, uint8_t scan) override { js_typed(static_cast<double>(frame), scan); }
+  bool finish(std::string&) override { return true; }
+};
+
+}  // namespace
+
 double page_now_ms() { return js_now(); }
 
 bool PageBreaks::requested() { return js_break_requested() != 0; }
 
 WebPage::WebPage(const PageOptions& page, BreakSource& breaks, ClockTicks& ticks)
     : Machine(page.options, breaks, ticks), ticks_(ticks) {
+  add_sink(std::make_unique<PageKeyLog>());
   js_configure(static_cast<int>(page.pacing), page.pause_at ? static_cast<double>(*page.pause_at) : 0,
                page.checksums);
 }
@@ -93,10 +109,7 @@ void WebPage::take_keys() {
   for (int held; (held = js_next_key(code, sizeof code)) >= 0;) {
     const auto press = press_of_dom_code(code, held & 1, held & 2, held & 4);
     if (!press) continue;
-    if (const auto scan = bios_keystroke(*press)) {
-      type_key(*scan);
-      js_typed(static_cast<double>(frames_shown()), *scan);
-    }
+    if (const auto scan = bios_keystroke(*press)) type_key(*scan);
   }
 }
 
