@@ -5,5 +5,6 @@ cd "$(dirname "$0")/.."
 # Debian's Emscripten runs its tools on the system's node with Debian's own
 # JavaScript modules.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DVELMIC_TESTS=OFF >/dev/null
+# (emcmake echoes its command line on standard error.)
+emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DVELMIC_TESTS=OFF 2> >(grep -v '^configure: ' >&2) >/dev/null
 cmake --build build-web -j "$(nproc)"

@@ -94,7 +94,7 @@
       this.message = document.getElementById('message');
       this.again = document.getElementById('again');
       this.pauseButton = document.getElementById('pause');
-      this.state = 'loading';  // loading, running, ended, refused
+      this.state = 'loading';  // loading, running, ended, refused, failed
       this.module = null;
       this.runs = 0;
       this.resetRun();
@@ -197,11 +197,15 @@
     breakRequested() { return this.stopAsked; }
     // machine: the address cannot be run.
     refuse(message) {
+      this.failed('This address cannot be run: ' + message +
+        '.\n\nThe page takes variant=a|b, frames=N, keys=FRAME:SCANCODE,..., timing=display|vga|none, pause=N.');
+    }
+
+    failed(text) {
       this.canvas.hidden = true;
       this.textElement.hidden = true;
       this.message.hidden = false;
-      this.message.textContent = 'This address cannot be run: ' + message +
-        '.\n\nThe page takes variant=a|b, frames=N, keys=FRAME:SCANCODE,..., timing=display|vga|none, pause=N.';
+      this.message.textContent = text;  // text, never markup: it may quote the address
     }
 
     press(code, event = {}) {
@@ -259,13 +263,22 @@
       this.runs++;
       this.state = 'running';
       this.again.hidden = true;
+      this.pauseButton.hidden = false;
       this.message.hidden = true;
       this.setPaused(false);
       this.stage.focus();
-      const code = await this.module.ccall('velmic_run', 'number', ['string'], [location.search], { async: true });
+      let code;
+      try {
+        code = await this.module.ccall('velmic_run', 'number', ['string'], [location.search], { async: true });
+      } catch (error) {
+        this.state = 'failed';
+        this.failed('The program stopped: ' + error);
+        return;
+      }
       this.exitCode = code;
       this.state = code === 2 ? 'refused' : 'ended';
       this.again.hidden = this.state !== 'ended';
+      this.pauseButton.hidden = true;
       if (this.restartWanted) {
         this.restartWanted = false;
         this.run();
@@ -373,5 +386,5 @@
   createVelmic({ page }).then(module => {
     page.module = module;
     page.run();
-  }, error => page.refuse('the program did not load (' + error + ')'));
+  }, error => page.failed('The program did not load: ' + error));
 })();
