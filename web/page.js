@@ -165,6 +165,7 @@
     // machine: segment A000h. `rgba` is the screen already in the palette's
     // colours; `number` counts the frames shown (0: the cleared screen).
     present(indices, rgba, number) {
+      if (window.devicePixelRatio !== this.layoutRatio) this.layout();
       this.frameContext.putImageData(new ImageData(rgba, SCREEN_W, SCREEN_H), 0, 0);
       this.drawPicture();
       this.lastFrame.set(indices);
@@ -224,6 +225,7 @@
     // device pixel ratio not one is smoothed or moved.
     layout() {
       const ratio = window.devicePixelRatio || 1;
+      this.layoutRatio = window.devicePixelRatio;
       const box = this.stage.getBoundingClientRect();
       const r = pictureRect(Math.floor(box.width), Math.floor(box.height));
       for (const element of [this.canvas, this.textElement]) {
@@ -329,8 +331,10 @@
       variant.addEventListener('change', () => { this.restart('variant', variant.value); variant.blur(); });
       vga.addEventListener('change', () => { this.restart('timing', vga.checked ? 'vga' : null); vga.blur(); });
       this.stage.addEventListener('pointerdown', () => this.stage.focus());
+      // A zoom or another monitor changes the device pixels under the
+      // canvas without always resizing it: present() looks for that too.
       new ResizeObserver(() => this.layout()).observe(this.stage);
-      matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', () => this.layout());
+      addEventListener('resize', () => this.layout());
     }
 
     // A touch button types its key at once and again while held.
