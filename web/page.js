@@ -89,6 +89,9 @@
       this.frame.width = SCREEN_W;
       this.frame.height = SCREEN_H;
       this.frameContext = this.frame.getContext('2d', { alpha: false });
+      this.frameImage = this.frameContext.createImageData(SCREEN_W, SCREEN_H);
+      this.framePixels = new Uint32Array(this.frameImage.data.buffer);  // RGBA bytes, one word a pixel
+      this.paintPending = false;
       this.textElement = document.getElementById('text');
       this.text = new TextScreen(this.textElement);
       this.message = document.getElementById('message');
@@ -118,6 +121,8 @@
       this.stopAsked = false;
       this.lastFrame = new Uint8Array(SCREEN_BYTES);
       this.palette = new Uint8Array(768);
+      this.colours = new Uint32Array(256);
+      this.lastColours = this.colours;
     }
 
     // machine: the page options as the address gave them.
@@ -136,8 +141,11 @@
       this.layout();
     }
 
-    // machine: the DAC, 6-bit levels.
-    setPalette(levels) { this.palette = levels; }
+    // machine: the DAC, as 6-bit levels and as the canvas's RGBA colours.
+    setPalette(levels, colours) {
+      this.palette = levels;
+      this.colours = colours;
+    }
 
     // machine: port 3DAh. The next animation frame, or the 70 Hz grid, or
     // nothing; and no return while paused.
@@ -148,6 +156,13 @@
       while (this.paused && !this.stopAsked) await nextAnimationFrame();
     }
 
+    // machine: whether waitRetrace() has anything to wait for; without
+    // pacing, only a breath every BREATHE_EVERY_MS.
+    retraceWaits() {
+      return this.pacing !== 'none' || this.paused || this.stopAsked ||
+        performance.now() - this.lastBreath >= BREATHE_EVERY_MS;
+    }
+
     async vgaRetrace() {
       const now = performance.now();
       if (this.firstRetrace === undefined) this.firstRetrace = now;
@@ -156,19 +171,19 @@
     }
 
     async breathe() {
-      const now = performance.now();
-      if (now - this.lastBreath < BREATHE_EVERY_MS) return;
-      this.lastBreath = now;
+      this.lastBreath = performance.now();
       await yieldToBrowser();
     }
 
-    // machine: segment A000h. `rgba` is the screen already in the palette's
-    // colours; `number` counts the frames shown (0: the cleared screen).
-    present(indices, rgba, number) {
+    // machine: segment A000h; `number` counts the frames shown (0: the
+    // cleared screen). The canvas shows the newest frame at the browser's
+    // next paint: frames that come faster than the display would never be
+    // seen, and are not drawn.
+    present(indices, number) {
       if (window.devicePixelRatio !== this.layoutRatio) this.layout();
-      this.frameContext.putImageData(new ImageData(rgba, SCREEN_W, SCREEN_H), 0, 0);
-      this.drawPicture();
       this.lastFrame.set(indices);
+      this.lastColours = this.colours;
+      this.paintSoon();
       if (number === 0) return;
       const now = performance.now();
       if (number === 1) this.firstFrameAt = now;
@@ -176,6 +191,23 @@
       this.framesShown = number;
       if (this.keepChecksums) this.checksums.push(checksum(indices));
       if (number === this.pauseAt) this.setPaused(true);
+    }
+
+    paintSoon() {
+      if (this.paintPending) return;
+      this.paintPending = true;
+      requestAnimationFrame(() => {
+        this.paintPending = false;
+        this.paint();
+      });
+    }
+
+    // The newest frame in its palette's colours, scaled onto the canvas.
+    paint() {
+      const colours = this.lastColours, frame = this.lastFrame, pixels = this.framePixels;
+      for (let k = 0; k < SCREEN_BYTES; k++) pixels[k] = colours[frame[k]];
+      this.frameContext.putImageData(this.frameImage, 0, 0);
+      this.drawPicture();
     }
 
     drawPicture() {

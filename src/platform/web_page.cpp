@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <array>
 #include <memory>
 
 #include "platform/dom_keys.h"
@@ -13,12 +14,14 @@ EM_JS(double, js_now, (), { return performance.now(); });
 EM_JS(void, js_configure, (int pacing, double pause_at, int checksums), {
   Module.page.configure(pacing, pause_at, !!checksums);
 });
-EM_JS(void, js_palette, (const uint8_t* dac), { Module.page.setPalette(HEAPU8.slice(dac, dac + 768)); });
+EM_JS(void, js_palette, (const uint8_t* dac, const uint32_t* colours), {
+  Module.page.setPalette(HEAPU8.slice(dac, dac + 768), HEAPU32.slice(colours >> 2, (colours >> 2) + 256));
+});
 EM_JS(void, js_set_mode, (int mode), { Module.page.setMode(mode); });
+EM_JS(int, js_retrace_waits, (), { return Module.page.retraceWaits() ? 1 : 0; });
 EM_ASYNC_JS(void, js_wait_retrace, (), { await Module.page.waitRetrace(); });
-EM_JS(void, js_present, (const uint8_t* indices, const uint32_t* rgba, double number), {
-  Module.page.present(HEAPU8.subarray(indices, indices + 64000),
-                      new Uint8ClampedArray(HEAPU8.buffer, rgba, 64000 * 4), number);
+EM_JS(void, js_present, (const uint8_t* indices, double number), {
+  Module.page.present(HEAPU8.subarray(indices, indices + 64000), number);
 });
 EM_JS(int, js_next_key, (char* code, int size), {
   const key = Module.page.nextKey();
@@ -72,16 +75,18 @@ void WebPage::load_palette(Palette pal) {
 
 void WebPage::update_colours() {
   const auto& dac = palette();
-  js_palette(dac.data());
-  for (size_t i = 0; i < colours_.size(); ++i) {
+  std::array<uint32_t, 256> colours;  // as RGBA bytes, the canvas's order
+  for (size_t i = 0; i < colours.size(); ++i) {
     const uint32_t r = dac_to_8bit(dac[3 * i]), g = dac_to_8bit(dac[3 * i + 1]), b = dac_to_8bit(dac[3 * i + 2]);
-    colours_[i] = 0xFF000000u | b << 16 | g << 8 | r;  // bytes R, G, B, A in memory
+    colours[i] = 0xFF000000u | b << 16 | g << 8 | r;
   }
+  js_palette(dac.data(), colours.data());
 }
 
+// The browser gets its turn here. Without pacing the wait is skipped but
+// every so often, so that the page still draws and takes keys.
 void WebPage::wait_retrace() {
-  ticks_.catch_up();
-  js_wait_retrace();
+  if (js_retrace_waits()) js_wait_retrace();
   ticks_.catch_up();
 }
 
@@ -90,11 +95,7 @@ void WebPage::copy_frame(Frame frame) {
   present();
 }
 
-void WebPage::present() {
-  const auto& indices = screen();
-  for (size_t k = 0; k < indices.size(); ++k) picture_[k] = colours_[indices[k]];
-  js_present(indices.data(), picture_.data(), static_cast<double>(frames_shown()));
-}
+void WebPage::present() { js_present(screen().data(), static_cast<double>(frames_shown())); }
 
 int WebPage::peek_key() {
   take_keys();

@@ -7,9 +7,6 @@
 // web/page.js; this file is only the machine's side of it.
 #pragma once
 
-#include <array>
-#include <cstdint>
-
 #include "platform/clock_ticks.h"
 #include "platform/machine.h"
 #include "platform/page_options.h"
@@ -34,8 +31,6 @@ class WebPage final : public Machine {
   void present();
 
   ClockTicks& ticks_;
-  std::array<uint32_t, 256> colours_{};            // the DAC as RGBA bytes, the canvas's order
-  std::array<uint32_t, SCREEN_BYTES> picture_{};  // the screen in those colours
 };
 
 // A break is the page asking the run to end (another variant was chosen).

@@ -291,14 +291,19 @@ describe('speed and size', () => {
     const shown = await page.evaluate(() => ({ frames: velmic.framesShown, ms: velmic.frameMs, report: velmic.report }));
     assert.equal(shown.frames, FRAMES);
     assert.match(shown.report, REPORT);
-    let nativeMs = Infinity;
-    for (let i = 0; i < 3; i++) {
-      const start = process.hrtime.bigint();
-      const run = spawnSync(NATIVE.a, ['--headless', '--frames', String(FRAMES)]);
-      const ms = Number(process.hrtime.bigint() - start) / 1e6 / FRAMES;
-      assert.equal(run.status, 1);
-      nativeMs = Math.min(nativeMs, ms);
-    }
+    // The native frame without the process's start and end: the time that
+    // ten thousand more frames add, the best of three.
+    const nativeRun = frames => {
+      let best = Infinity;
+      for (let i = 0; i < 3; i++) {
+        const start = process.hrtime.bigint();
+        const run = spawnSync(NATIVE.a, ['--headless', '--frames', String(frames)]);
+        best = Math.min(best, Number(process.hrtime.bigint() - start) / 1e6);
+        assert.equal(run.status, 1);
+      }
+      return best;
+    };
+    const nativeMs = (nativeRun(FRAMES + 10_000) - nativeRun(FRAMES)) / 10_000;
     const line = `page frame ${shown.ms.toFixed(3)} ms, native ${nativeMs.toFixed(3)} ms: ${(shown.ms / nativeMs).toFixed(2)}x (goal: at most 5x)`;
     t.diagnostic(line);
     console.log(line);
