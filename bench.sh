@@ -10,17 +10,36 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
 scripts/need.sh "${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
-args=()
+args=() json=()
 while [ $# -gt 0 ]; do
   case $1 in
     --json) [ $# -ge 2 ] || { echo "--json needs a file" >&2; exit 2; }
-            args+=("--benchmark_out=$2" "--benchmark_out_format=json"); shift 2 ;;
+            json=("--benchmark_out=$2" "--benchmark_out_format=json"); shift 2 ;;
     *) args+=("$1"); shift ;;
   esac
 done
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVELMIC_TESTS=OFF -DVELMIC_BENCH=ON >/dev/null
 cmake --build build-bench -j "$(nproc)" --target velmic_bench velmic-a
-build-bench/bench/velmic_bench "${args[@]}"
+# The same frames with the extended precision in software, as 64-bit ARM and
+# WebAssembly run them: the frame and its stages beside the x87's.
+cmake -S . -B build-bench-soft -DCMAKE_BUILD_TYPE=Release -DVELMIC_TESTS=OFF -DVELMIC_BENCH=ON -DVELMIC_SOFT_FPU=ON >/dev/null
+cmake --build build-bench-soft -j "$(nproc)" --target velmic_bench
+x87=$(build-bench/bench/velmic_bench "${json[@]}" "${args[@]}")
+echo "$x87"
+soft_args=("${args[@]}")
+[[ " ${args[*]} " == *" --benchmark_filter="* ]] || soft_args+=("--benchmark_filter=^BM_(Frame|Stage)/")
+echo
+echo "extended precision in software (x frame: of the software's own frame A)"
+soft=$(build-bench-soft/bench/velmic_bench "${soft_args[@]}")
+echo "$soft" | sed '/^targets$/,$d'
+median() { awk -v name="$1" '$1 == name && $3 == "us" {print $2}'; }
+echo "software / x87"
+for v in A B; do
+  a=$(echo "$x87" | median "BM_Frame/$v") b=$(echo "$soft" | median "BM_Frame/$v")
+  [ -n "$a" ] && [ -n "$b" ] || continue
+  awk -v a="$a" -v b="$b" -v v="$v" 'BEGIN {
+    r = b / a; printf "  %-32s %9.3f  (goal <= 2)  %s\n", "frame " v " soft / x87", r, r <= 2 ? "met" : "MISSED" }'
+done
 # The page's frame against this build's native frame, in headless Chromium.
 echo
 VELMIC_A=build-bench/velmic-a scripts/test_web.sh --test-name-pattern="headless run" |

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: once in a normal
-# build and once under AddressSanitizer and UndefinedBehaviorSanitizer; the
-# page's tests once, in headless Chromium.
+# Installs what is missing, builds, and runs every test: in a normal build,
+# in one with the extended precision in software, in a 64-bit ARM cross
+# build under qemu-aarch64, and under AddressSanitizer and
+# UndefinedBehaviorSanitizer; the builds must give the same frames. The
+# page's tests run once, in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
-scripts/need.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+scripts/need.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${CROSS_PACKAGES[@]}"
 jobs=$(nproc)
 
 echo "== build"
@@ -15,6 +17,23 @@ echo "== tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
 echo "== the page (WebAssembly, headless Chromium)"
 scripts/test_web.sh
+
+echo "== build (extended precision in software)"
+cmake -S . -B build-soft -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMIC_TESTS=ON -DVELMIC_SOFT_FPU=ON >/dev/null
+cmake --build build-soft -j "$jobs"
+echo "== tests (extended precision in software)"
+ctest --test-dir build-soft --output-on-failure -j "$jobs"
+echo "== the same frames from the x87 and from the software"
+scripts/same_frames.sh build build-soft 2000
+
+echo "== build (64-bit ARM, cross, no window)"
+cmake -S . -B build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DVELMIC_WINDOW=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMIC_TESTS=ON >/dev/null
+cmake --build build-arm64 -j "$jobs"
+echo "== tests (64-bit ARM, under qemu-aarch64)"
+ctest --test-dir build-arm64 --output-on-failure -j "$jobs"
+echo "== the same frames on x86-64 and on 64-bit ARM"
+scripts/same_frames.sh build build-arm64/tests 1000
 
 echo "== build (ASan + UBSan)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMIC_SANITIZE=ON -DVELMIC_TESTS=ON >/dev/null

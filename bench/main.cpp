@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fpu.h"
 #include "pipeline.h"
 
 namespace velmic::bench {
@@ -26,7 +27,8 @@ struct Row {
 class TableReporter : public benchmark::BenchmarkReporter {
  public:
   bool ReportContext(const Context& context) override {
-    std::fprintf(stderr, "%d CPUs at %.0f MHz\n", context.cpu_info.num_cpus, context.cpu_info.cycles_per_second / 1e6);
+    std::fprintf(stderr, "%d CPUs at %.0f MHz, extended precision %s\n", context.cpu_info.num_cpus,
+                 context.cpu_info.cycles_per_second / 1e6, fpu::SOFT ? "in software" : "on the x87");
     return true;
   }
 

@@ -23,6 +23,8 @@
 
 namespace velmic::fpu {
 
+#define NOINLINE __attribute__((noinline))
+
 class SoftExt {
   using u128 = unsigned __int128;
 
@@ -116,6 +118,17 @@ class SoftExt {
     return make(sign | static_cast<uint32_t>(exponent), high);
   }
 
+  static bool is_normal_exponent(int32_t e) { return static_cast<uint32_t>(e - 1) < MAX_EXPONENT - 1; }
+  // Both operands normal: an exponent of neither 0 nor 7FFFh, and the integer bit.
+  static bool both_normal(SoftExt a, SoftExt b) {
+    return is_normal_exponent(static_cast<int32_t>(a.exponent_field())) &&
+           is_normal_exponent(static_cast<int32_t>(b.exponent_field())) && ((a.m_ & b.m_) >> 63);
+  }
+  // Whether the bits under the last place (`low`, the half at its top) round `high` up.
+  static uint64_t round_up(uint64_t high, uint64_t low) {
+    return static_cast<uint64_t>(low > INTEGER_BIT) | (static_cast<uint64_t>(low == INTEGER_BIT) & high & 1);
+  }
+
   static SoftExt from_integer(bool negative, uint64_t magnitude) {
     if (magnitude == 0) return SoftExt{};
     const int shift = __builtin_clzll(magnitude);
@@ -128,6 +141,17 @@ class SoftExt {
   static SoftExt from_binary(F v) {
     U bits;
     std::memcpy(&bits, &v, sizeof bits);
+    constexpr uint32_t MAX = (1u << E) - 1, FORMAT_BIAS = MAX >> 1;
+    const auto exponent = static_cast<uint32_t>(bits >> (P - 1)) & MAX;
+    if (exponent - 1 < MAX - 1) {  // normal, in line
+      const uint16_t sign = (bits >> (sizeof(U) * 8 - 1)) ? SIGN : 0;
+      const uint64_t fraction = static_cast<uint64_t>(bits & ((U{1} << (P - 1)) - 1)) << (64 - P);
+      return make(sign | (exponent - FORMAT_BIAS + BIAS), INTEGER_BIT | fraction);
+    }
+    return from_binary_general<F, U, P, E>(bits);
+  }
+  template <typename F, typename U, int P, int E>
+  NOINLINE static SoftExt from_binary_general(U bits) {
     constexpr int W = static_cast<int>(sizeof(U) * 8);
     constexpr U FRACTION_MASK = (U{1} << (P - 1)) - 1;
     constexpr uint32_t MAX = (1u << E) - 1, FORMAT_BIAS = MAX >> 1;
@@ -149,6 +173,21 @@ class SoftExt {
   // the value is below its normal range; a NaN keeps the top of its payload.
   template <typename F, typename U, int P, int E>
   static F to_binary(SoftExt v) {
+    constexpr int W = static_cast<int>(sizeof(U) * 8);
+    constexpr int32_t MAX = (1 << E) - 1, FORMAT_BIAS = MAX >> 1;
+    // A normal result, or the infinity by a carry, in line.
+    if (const int32_t e = static_cast<int32_t>(v.exponent_field()) - BIAS + FORMAT_BIAS; e >= 1 && e < MAX && (v.m_ >> 63)) {
+      constexpr int shift = 64 - P;
+      uint64_t kept = v.m_ >> shift;
+      const uint64_t rest = v.m_ & ((uint64_t{1} << shift) - 1), half = uint64_t{1} << (shift - 1);
+      kept += static_cast<uint64_t>(rest > half) | (static_cast<uint64_t>(rest == half) & kept & 1);
+      const U sign = static_cast<U>(v.sign() != 0) << (W - 1);
+      return with_bits<F>(static_cast<U>(sign | ((static_cast<U>(e - 1) << (P - 1)) + static_cast<U>(kept))));
+    }
+    return to_binary_general<F, U, P, E>(v);
+  }
+  template <typename F, typename U, int P, int E>
+  NOINLINE static F to_binary_general(SoftExt v) {
     constexpr int W = static_cast<int>(sizeof(U) * 8);
     constexpr int32_t MAX = (1 << E) - 1, FORMAT_BIAS = MAX >> 1;
     const U sign = static_cast<U>(v.sign() != 0) << (W - 1);
@@ -226,7 +265,23 @@ class SoftExt {
     return quiet(a.sign() ? b : a);
   }
 
+  // The common case here, in line; everything else out of line.
   static SoftExt add(SoftExt a, SoftExt b, uint16_t negate_b) {
+    if (both_normal(a, b)) {
+      SoftExt nb = b;
+      nb.se_ ^= negate_b;
+      const uint32_t ea = a.exponent_field(), eb = nb.exponent_field();
+      const bool swap = ea < eb || (ea == eb && a.m_ < nb.m_);
+      const SoftExt big = swap ? nb : a, small = swap ? a : nb;
+      const uint32_t distance = big.exponent_field() - small.exponent_field();
+      if (distance < 64) {
+        const SoftExt r = add_near(big, small, static_cast<int>(distance));
+        if (r.m_ != 0) return r;
+      }
+    }
+    return add_general(a, b, negate_b);
+  }
+  NOINLINE static SoftExt add_general(SoftExt a, SoftExt b, uint16_t negate_b) {
     if (a.is_special() || b.is_special()) {
       if (a.is_nan() || b.is_nan()) return propagate_nan(a, b);  // a NaN keeps its sign
       b.se_ ^= negate_b;
@@ -241,6 +296,7 @@ class SoftExt {
       std::swap(a, b);
       std::swap(ea, eb);
     }
+
     const u128 big = static_cast<u128>(a.m_) << 62;
     const u128 small = shift_right_sticky(static_cast<u128>(b.m_) << 62, ea - eb);
     if (a.sign() == b.sign()) return round_pack(a.sign(), ea + 2, big + small);
@@ -249,15 +305,58 @@ class SoftExt {
     return round_pack(a.sign(), ea + 2, difference);
   }
 
+  // |a| >= |b|, both normal, exponents `distance` < 64 apart: the exact sum
+  // or difference in 128 bits, normalized and rounded once, without a branch
+  // on the data where it can be helped (the rotations feed it random signs
+  // and roundings). Zero when the general way must do it (a result of 0, or
+  // out of the normal range).
+  static SoftExt add_near(SoftExt a, SoftExt b, int distance) {
+    const u128 big = static_cast<u128>(a.m_) << 63;
+    const u128 small = (static_cast<u128>(b.m_) << 63) >> distance;
+    const u128 negate = a.sign() == b.sign() ? 0 : ~u128{0};
+    u128 sum = big + ((small ^ negate) - negate);
+    if (sum == 0) return SoftExt{};
+    const int shift = leading_zeros(sum);
+    sum <<= shift;
+    int32_t exponent = static_cast<int32_t>(a.exponent_field()) + 1 - shift;
+    auto high = static_cast<uint64_t>(sum >> 64);
+    high += round_up(high, static_cast<uint64_t>(sum));
+    if (high == 0) {  // rounded up to the next power of two
+      high = INTEGER_BIT;
+      ++exponent;
+    }
+    if (!is_normal_exponent(exponent)) return SoftExt{};
+    return make(a.sign() | static_cast<uint32_t>(exponent), high);
+  }
+
   static SoftExt multiply(SoftExt a, SoftExt b) {
+    if (both_normal(a, b)) {  // the common case in line, without the general rounding
+      const uint16_t sign = a.sign() ^ b.sign();
+      const u128 product = static_cast<u128>(a.m_) * b.m_;
+      auto high = static_cast<uint64_t>(product >> 64), low = static_cast<uint64_t>(product);
+      int32_t exponent = static_cast<int32_t>(a.exponent_field() + b.exponent_field()) - BIAS + 1;
+      const auto short_by_one = static_cast<int>(~high >> 63);  // a product under 2^127
+      high = high << short_by_one | ((low >> 63) & static_cast<uint64_t>(short_by_one));
+      low <<= short_by_one;
+      exponent -= short_by_one;
+      high += round_up(high, low);
+      if (high == 0) {
+        high = INTEGER_BIT;
+        ++exponent;
+      }
+      if (is_normal_exponent(exponent)) return make(sign | static_cast<uint32_t>(exponent), high);
+    }
+    return multiply_general(a, b);
+  }
+  NOINLINE static SoftExt multiply_general(SoftExt a, SoftExt b) {
     const uint16_t sign = a.sign() ^ b.sign();
+    const u128 product = static_cast<u128>(a.m_) * b.m_;
     if (a.is_special() || b.is_special()) {
       if (a.is_nan() || b.is_nan()) return propagate_nan(a, b);
       if (a.is_zero() || b.is_zero()) return default_nan();  // 0 * infinity
       return infinity(sign);
     }
     if (a.m_ == 0 || b.m_ == 0) return make(sign, 0);
-    const u128 product = static_cast<u128>(a.m_) * b.m_;
     return round_pack(sign, a.effective_exponent() + b.effective_exponent() - BIAS + 1, product);
   }
 
@@ -328,5 +427,7 @@ class SoftExt {
   uint64_t m_ = 0;
   uint16_t se_ = 0;
 };
+
+#undef NOINLINE
 
 }  // namespace velmic::fpu

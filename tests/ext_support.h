@@ -201,15 +201,14 @@ class Operands {
   }
   // Exactly half-way between two float32 values, or one bit off, normal or denormal.
   Bits float_tie(uint16_t sign) {
-    const int below = (rng_() & 3) == 0 ? static_cast<int>(rng_() % 26) : 0;  // denormal precision
-    const int keep = 24 - below;
-    const uint64_t top = (uint64_t{1} << 63) | ((rng_() >> (64 - keep + 1)) << (64 - keep));
-    uint64_t m = top | (uint64_t{1} << (63 - keep));
+    // `keep` bits survive the store: 24, or fewer as a float32 denormal.
+    const int keep = (rng_() & 3) == 0 ? 1 + static_cast<int>(rng_() % 24) : 24;
+    const uint64_t kept = keep > 1 ? (rng_() >> (65 - keep)) << (64 - keep) : 0;
+    uint64_t m = (uint64_t{1} << 63) | kept | (uint64_t{1} << (63 - keep));
     m += static_cast<uint64_t>(static_cast<int64_t>(rng_() % 3) - 1);
     if (!(m >> 63)) m = uint64_t{1} << 63;
-    int e = 16383 - 126 - below;
-    if ((rng_() & 3) == 0 && below == 0) e = 16383 + 127 - static_cast<int>(rng_() % 2);  // the overflow edge
-    else if (below == 0) e = 16383 + static_cast<int>(rng_() % 200) - 100;
+    int e = 16383 - 126 - (24 - keep);
+    if (keep == 24) e = (rng_() & 3) == 0 ? 16383 + 127 : 16383 + static_cast<int>(rng_() % 200) - 100;  // or the overflow edge
     return {static_cast<uint16_t>(sign | e), m};
   }
 

@@ -7,11 +7,14 @@
 #include "platform/clock_ticks.h"
 #include "platform/dom_keys.h"
 #include "platform/page_options.h"
+#if !defined(VELMIC_NO_WINDOW)
 #include "platform/sdl_keys.h"
+#endif
 
 namespace velmic {
 namespace {
 
+#if !defined(VELMIC_NO_WINDOW)
 // The page and the window must see the same PC key at the same place.
 TEST(DomKeys, AgreeWithTheWindowsTable) {
   std::set<std::string_view> codes;
@@ -22,6 +25,7 @@ TEST(DomKeys, AgreeWithTheWindowsTable) {
     EXPECT_EQ(window.extended, k.extended) << k.code;
   }
 }
+#endif
 
 TEST(DomKeys, TypeWhatThePcTyped) {
   struct Case {

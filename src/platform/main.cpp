@@ -11,7 +11,9 @@
 #include "platform/key_script.h"
 #include "platform/options.h"
 #include "platform/png_sink.h"
+#if !defined(VELMIC_NO_WINDOW)
 #include "platform/sdl_window.h"
+#endif
 #include "platform/signals.h"
 #include "platform/ticker.h"
 #include "velmic.h"
@@ -56,9 +58,13 @@ int main(int argc, char** argv) {
   if (options.headless) {
     machine = std::make_unique<Headless>(options, breaks, ticker);
   } else {
+#if defined(VELMIC_NO_WINDOW)
+    return refuse(program, "built without a window: use --headless");
+#else
     std::string error;
     machine = SdlWindow::open(options, breaks, ticker, error);
     if (!machine) return refuse(program, error);
+#endif
   }
   // Every file is opened before the first frame, so a path that cannot be
   // written stops the program before it draws.
