@@ -286,11 +286,17 @@ describe('bad addresses', () => {
 describe('speed and size', () => {
   const FRAMES = 1000;
   test(`a headless run of ${FRAMES} frames, against the native x87 build`, async t => {
-    const page = await open(`?timing=none&frames=${FRAMES}`);
-    await endOf(page);
-    const shown = await page.evaluate(() => ({ frames: velmic.framesShown, ms: velmic.frameMs, report: velmic.report }));
-    assert.equal(shown.frames, FRAMES);
-    assert.match(shown.report, REPORT);
+    // The best of three runs on each side: the machine may be busy.
+    let pageMs = Infinity;
+    for (let i = 0; i < 3; i++) {
+      const page = await open(`?timing=none&frames=${FRAMES}`);
+      await endOf(page);
+      const shown = await page.evaluate(() => ({ frames: velmic.framesShown, ms: velmic.frameMs, report: velmic.report }));
+      assert.equal(shown.frames, FRAMES);
+      assert.match(shown.report, REPORT);
+      pageMs = Math.min(pageMs, shown.ms);
+      await page.close();
+    }
     // The native frame without the process's start and end: the time that
     // ten thousand more frames add, the best of three.
     const nativeRun = frames => {
@@ -304,11 +310,9 @@ describe('speed and size', () => {
       return best;
     };
     const nativeMs = (nativeRun(FRAMES + 10_000) - nativeRun(FRAMES)) / 10_000;
-    const line = `page frame ${shown.ms.toFixed(3)} ms, native ${nativeMs.toFixed(3)} ms: ${(shown.ms / nativeMs).toFixed(2)}x (goal: at most 5x)`;
+    const line = `page frame ${pageMs.toFixed(3)} ms, native ${nativeMs.toFixed(3)} ms: ${(pageMs / nativeMs).toFixed(2)}x (goal: at most 5x)`;
     t.diagnostic(line);
     console.log(line);
-    if (process.env.VELMIC_WEB_SPEED) fs.writeFileSync(process.env.VELMIC_WEB_SPEED, line + '\n');
-    await page.close();
   });
 
   test('the page is at most 250 KB before compression', t => {
