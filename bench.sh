@@ -33,12 +33,19 @@ echo "extended precision in software (x frame: of the software's own frame A)"
 soft=$(build-bench-soft/bench/velmic_bench "${soft_args[@]}")
 echo "$soft" | sed '/^targets$/,$d'
 median() { awk -v name="$1" '$1 == name && $3 == "us" {print $2}'; }
-echo "software / x87"
+# The ratio from runs of the two frames one right after the other, three
+# times over, the middle one kept: the machine's load drifts between the
+# long tables.
+echo "software / x87 (frames run back to back, median of 3)"
 for v in A B; do
-  a=$(echo "$x87" | median "BM_Frame/$v") b=$(echo "$soft" | median "BM_Frame/$v")
-  [ -n "$a" ] && [ -n "$b" ] || continue
-  awk -v a="$a" -v b="$b" -v v="$v" 'BEGIN {
-    r = b / a; printf "  %-32s %9.3f  (goal <= 2)  %s\n", "frame " v " soft / x87", r, r <= 2 ? "met" : "MISSED" }'
+  ratios=()
+  for _ in 1 2 3; do
+    a=$(build-bench/bench/velmic_bench "--benchmark_filter=^BM_Frame/$v\$" 2>/dev/null | median "BM_Frame/$v")
+    b=$(build-bench-soft/bench/velmic_bench "--benchmark_filter=^BM_Frame/$v\$" 2>/dev/null | median "BM_Frame/$v")
+    ratios+=("$(awk -v a="$a" -v b="$b" 'BEGIN {printf "%.3f %.3f %.3f", b / a, a, b}')")
+  done
+  printf '%s\n' "${ratios[@]}" | sort -n | sed -n 2p | awk -v v="$v" '{
+    printf "  %-32s %9.3f  (goal <= 2)  %s   x87 %.3f us, software %.3f us\n", "frame " v " soft / x87", $1, $1 <= 2 ? "met" : "MISSED", $2, $3 }'
 done
 # The page's frame against this build's native frame, in headless Chromium.
 echo

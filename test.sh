@@ -18,6 +18,9 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 echo "== the page (WebAssembly, headless Chromium)"
 scripts/test_web.sh
 
+echo "== FSINCOS against the correctly rounded values, over the angles the program reaches"
+build/tests/velmic_tests --gtest_filter='SoftExtHardware.FsincosAgreement*' | grep ' angles: '
+
 echo "== build (extended precision in software)"
 cmake -S . -B build-soft -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMIC_TESTS=ON -DVELMIC_SOFT_FPU=ON >/dev/null
 cmake --build build-soft -j "$jobs"

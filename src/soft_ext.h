@@ -23,8 +23,6 @@
 
 namespace velmic::fpu {
 
-#define NOINLINE __attribute__((noinline))
-
 class SoftExt {
   using u128 = unsigned __int128;
 
@@ -151,7 +149,7 @@ class SoftExt {
     return from_binary_general<F, U, P, E>(bits);
   }
   template <typename F, typename U, int P, int E>
-  NOINLINE static SoftExt from_binary_general(U bits) {
+  [[gnu::noinline]] static SoftExt from_binary_general(U bits) {
     constexpr int W = static_cast<int>(sizeof(U) * 8);
     constexpr U FRACTION_MASK = (U{1} << (P - 1)) - 1;
     constexpr uint32_t MAX = (1u << E) - 1, FORMAT_BIAS = MAX >> 1;
@@ -187,7 +185,7 @@ class SoftExt {
     return to_binary_general<F, U, P, E>(v);
   }
   template <typename F, typename U, int P, int E>
-  NOINLINE static F to_binary_general(SoftExt v) {
+  [[gnu::noinline]] static F to_binary_general(SoftExt v) {
     constexpr int W = static_cast<int>(sizeof(U) * 8);
     constexpr int32_t MAX = (1 << E) - 1, FORMAT_BIAS = MAX >> 1;
     const U sign = static_cast<U>(v.sign() != 0) << (W - 1);
@@ -281,7 +279,7 @@ class SoftExt {
     }
     return add_general(a, b, negate_b);
   }
-  NOINLINE static SoftExt add_general(SoftExt a, SoftExt b, uint16_t negate_b) {
+  [[gnu::noinline]] static SoftExt add_general(SoftExt a, SoftExt b, uint16_t negate_b) {
     if (a.is_special() || b.is_special()) {
       if (a.is_nan() || b.is_nan()) return propagate_nan(a, b);  // a NaN keeps its sign
       b.se_ ^= negate_b;
@@ -296,7 +294,6 @@ class SoftExt {
       std::swap(a, b);
       std::swap(ea, eb);
     }
-
     const u128 big = static_cast<u128>(a.m_) << 62;
     const u128 small = shift_right_sticky(static_cast<u128>(b.m_) << 62, ea - eb);
     if (a.sign() == b.sign()) return round_pack(a.sign(), ea + 2, big + small);
@@ -348,7 +345,7 @@ class SoftExt {
     }
     return multiply_general(a, b);
   }
-  NOINLINE static SoftExt multiply_general(SoftExt a, SoftExt b) {
+  [[gnu::noinline]] static SoftExt multiply_general(SoftExt a, SoftExt b) {
     const uint16_t sign = a.sign() ^ b.sign();
     const u128 product = static_cast<u128>(a.m_) * b.m_;
     if (a.is_special() || b.is_special()) {
@@ -427,7 +424,5 @@ class SoftExt {
   uint64_t m_ = 0;
   uint16_t se_ = 0;
 };
-
-#undef NOINLINE
 
 }  // namespace velmic::fpu

@@ -106,7 +106,7 @@ class Operands {
   // A value of one of many kinds; every kind is common.
   Bits any() {
     const uint16_t sign = (rng_() & 1) ? 0x8000 : 0;
-    switch (rng_() % 12) {
+    switch (rng_() % 13) {
       case 0: return {static_cast<uint16_t>(sign | (1 + rng_() % 0x7FFE)), normal_significand()};  // anywhere
       case 1: return {static_cast<uint16_t>(sign | near_exponent(16383, 70)), normal_significand()};
       case 2: return {static_cast<uint16_t>(sign | near_exponent(16383, 70)), few_bits()};  // exact results, ties
@@ -118,6 +118,7 @@ class Operands {
       case 8: return half_integer(sign);
       case 9: return float_tie(sign);
       case 10: return {static_cast<uint16_t>(sign | near_exponent(16383 - 126, 30)), normal_significand()};  // float32 denormals
+      case 11: return double_tie(sign);
       default: return {static_cast<uint16_t>(sign | near_exponent(16383, 20)), all_ones_or_zeros()};
     }
   }
@@ -200,15 +201,20 @@ class Operands {
     return {static_cast<uint16_t>(v.sign_exponent() | sign), v.significand()};
   }
   // Exactly half-way between two float32 values, or one bit off, normal or denormal.
-  Bits float_tie(uint16_t sign) {
-    // `keep` bits survive the store: 24, or fewer as a float32 denormal.
-    const int keep = (rng_() & 3) == 0 ? 1 + static_cast<int>(rng_() % 24) : 24;
+  // Exactly half-way between two float32 or double values, or one bit off,
+  // normal or denormal.
+  Bits double_tie(uint16_t sign) { return binary_tie(sign, 53, 1022); }
+  Bits float_tie(uint16_t sign) { return binary_tie(sign, 24, 126); }
+  Bits binary_tie(uint16_t sign, int precision, int emax) {
+    // `keep` bits survive the store: all of them, or fewer as a denormal.
+    const int keep = (rng_() & 3) == 0 ? 1 + static_cast<int>(rng_() % precision) : precision;
     const uint64_t kept = keep > 1 ? (rng_() >> (65 - keep)) << (64 - keep) : 0;
     uint64_t m = (uint64_t{1} << 63) | kept | (uint64_t{1} << (63 - keep));
     m += static_cast<uint64_t>(static_cast<int64_t>(rng_() % 3) - 1);
     if (!(m >> 63)) m = uint64_t{1} << 63;
-    int e = 16383 - 126 - (24 - keep);
-    if (keep == 24) e = (rng_() & 3) == 0 ? 16383 + 127 : 16383 + static_cast<int>(rng_() % 200) - 100;  // or the overflow edge
+    int e = 16383 - emax - (precision - keep);  // a denormal's leading bit
+    if (keep == precision)  // normal, or at the overflow edge
+      e = (rng_() & 3) == 0 ? 16383 + emax + 1 : 16383 + static_cast<int>(rng_() % 200) - 100;
     return {static_cast<uint16_t>(sign | e), m};
   }
 
