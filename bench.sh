@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the benchmarks in Release and runs them
 # all in one process: one table of medians, as ratios to the memory floor
-# and to the whole frame.
+# and to the whole frame; then the page's frame time as a ratio to the native
+# frame.
 #   ./bench.sh                  the table
 #   ./bench.sh --json FILE      also Google Benchmark's JSON in FILE
 # Any other argument goes to the benchmark binary (--benchmark_filter=...).
@@ -18,7 +19,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVELMIC_TESTS=OFF -DVELMIC_BENCH=ON >/dev/null
-cmake --build build-bench -j "$(nproc)" --target velmic_bench
+cmake --build build-bench -j "$(nproc)" --target velmic_bench velmic-a
 # The same frames with the extended precision in software, as 64-bit ARM and
 # WebAssembly run them: the frame and its stages beside the x87's.
 cmake -S . -B build-bench-soft -DCMAKE_BUILD_TYPE=Release -DVELMIC_TESTS=OFF -DVELMIC_BENCH=ON -DVELMIC_SOFT_FPU=ON >/dev/null
@@ -46,3 +47,7 @@ for v in A B; do
   printf '%s\n' "${ratios[@]}" | sort -n | sed -n 2p | awk -v v="$v" '{
     printf "  %-32s %9.3f  (goal <= 2)  %s   x87 %.3f us, software %.3f us\n", "frame " v " soft / x87", $1, $1 <= 2 ? "met" : "MISSED", $2, $3 }'
 done
+# The page's frame against this build's native frame, in headless Chromium.
+echo
+VELMIC_A=build-bench/velmic-a scripts/test_web.sh --test-name-pattern="headless run" |
+  grep "^page frame"

@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs every test: in a normal build,
 # in one with the extended precision in software, in a 64-bit ARM cross
 # build under qemu-aarch64, and under AddressSanitizer and
-# UndefinedBehaviorSanitizer; the builds must give the same frames.
+# UndefinedBehaviorSanitizer; the builds must give the same frames. The
+# page's tests run once, in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
@@ -14,6 +15,8 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMIC_TESTS=ON >/dev/nu
 cmake --build build -j "$jobs"
 echo "== tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
+echo "== the page (WebAssembly, headless Chromium)"
+scripts/test_web.sh
 
 echo "== FSINCOS against the correctly rounded values, over the angles the program reaches"
 build/tests/velmic_tests --gtest_filter='SoftExtHardware.FsincosAgreement*' | grep ' angles: '

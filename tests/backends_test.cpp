@@ -7,6 +7,8 @@
 
 #include "platform/backends.h"
 #include "platform/headless.h"
+#include "platform/signals.h"
+#include "platform/ticker.h"
 
 namespace velmic {
 namespace {
@@ -15,7 +17,7 @@ namespace {
 std::string fits() { return ""; }
 std::string no_screen() { return "no screen"; }
 std::string no_tty() { return "no tty"; }
-std::unique_ptr<Machine> no_open(const Options&, BreakSignals&, std::string&) { return nullptr; }
+std::unique_ptr<Machine> no_open(const Options&, BreakSource&, TickSource&, std::string&) { return nullptr; }
 std::string must_be_digits(const std::string& value) {
   return value.find_first_not_of("0123456789") == std::string::npos && !value.empty() ? "" : "not a number";
 }
@@ -122,8 +124,9 @@ TEST(Backends, TheBuildsTableHasTheHeadlessBackendLast) {
   EXPECT_EQ(table.back()->flag, "--headless");
   EXPECT_EQ(table.back()->why_not_here, nullptr);
   BreakSignals breaks;
+  Ticker ticker;
   std::string error;
-  const auto machine = table.back()->open(Options{}, breaks, error);
+  const auto machine = table.back()->open(Options{}, breaks, ticker, error);
   EXPECT_NE(dynamic_cast<Headless*>(machine.get()), nullptr);
 }
 

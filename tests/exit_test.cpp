@@ -19,6 +19,7 @@
 
 #include "platform/headless.h"
 #include "platform/signals.h"
+#include "platform/ticker.h"
 #include "run_process.h"
 #include "virtual_display.h"
 
@@ -183,7 +184,8 @@ TEST(TickThread, GoneOnceTheProgramHasEnded) {
   pthread_sigmask(SIG_SETMASK, nullptr, &mask);
   {
     BreakSignals breaks;  // blocks the break signals in this thread, as in the program
-    Headless machine(Options{}, breaks);
+    Ticker ticker;
+    Headless machine(Options{}, breaks, ticker);
     std::atomic<int> ticks{0};
     const int threads = threads_of_this_process();
     machine.set_tick_vector({[](void* n) { static_cast<std::atomic<int>*>(n)->fetch_add(1); }, &ticks});

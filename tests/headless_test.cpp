@@ -112,7 +112,10 @@ TEST(Headless, FailedDumpLeavesAnExistingFileAlone) {
   std::filesystem::create_directories(dir + "/sub");
   const auto r = run_process(VELMIC_A_PATH, {"--headless", "--frames", "2", "--dump", dir});
   EXPECT_EQ(r.exit_code, 2) << r.err;
-  EXPECT_EQ(r.err, std::string(VELMIC_A_PATH) + ": " + dir + ": cannot write: Is a directory\n");
+  // The program names itself first; under an emulator, by its own path.
+  const std::string message = ": " + dir + ": cannot write: Is a directory\n";
+  EXPECT_TRUE(r.err.size() > message.size() && r.err.ends_with(message) && r.err.find('\n') == r.err.size() - 1)
+      << r.err;
   EXPECT_EQ(r.out, "") << "nothing ran";
   EXPECT_TRUE(std::filesystem::is_directory(dir + "/sub"));
   for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(dir).parent_path()))

@@ -13,6 +13,8 @@
 #include "platform/headless.h"
 #include "platform/key_script.h"
 #include "platform/options.h"
+#include "platform/signals.h"
+#include "platform/ticker.h"
 #include "run_process.h"
 #include "velmic.h"
 
@@ -161,8 +163,8 @@ class KeptFrames final : public FrameSink {
 // when its key check looks, as the window's events are taken.
 class Typist final : public Machine {
  public:
-  Typist(BreakSignals& breaks, std::map<uint64_t, std::vector<uint8_t>> plan, uint64_t end_at)
-      : Machine(Options{}, breaks), plan_(std::move(plan)), end_at_(end_at) {}
+  Typist(BreakSignals& breaks, Ticker& ticker, std::map<uint64_t, std::vector<uint8_t>> plan, uint64_t end_at)
+      : Machine(Options{}, breaks, ticker), plan_(std::move(plan)), end_at_(end_at) {}
   int peek_key() override {
     for (uint8_t scan : plan_[frames_shown()]) type_key(scan);
     if (frames_shown() == end_at_) request_end();
@@ -183,7 +185,8 @@ Session typed(std::map<uint64_t, std::vector<uint8_t>> plan, uint64_t end_at) {
   Session s;
   const std::string path = fresh_path("session.keys");
   BreakSignals breaks;
-  Typist machine(breaks, std::move(plan), end_at);
+  Ticker ticker;
+  Typist machine(breaks, ticker, std::move(plan), end_at);
   std::string error;
   machine.add_sink(std::make_unique<KeptFrames>(s.frames));
   auto keys = KeyFileSink::open(path, "velmic-a", error);
@@ -203,7 +206,8 @@ std::vector<std::vector<uint8_t>> replayed(const std::string& saved) {
   const std::string error = read_key_file(written("replay.keys", saved), options.keys);
   EXPECT_EQ(error, "");
   BreakSignals breaks;
-  Headless machine(options, breaks);
+  Ticker ticker;
+  Headless machine(options, breaks, ticker);
   machine.add_sink(std::make_unique<KeptFrames>(frames));
   VelmicProgram(machine, Variant::A).START();
   return frames;

@@ -10,7 +10,7 @@
 
 #include "platform/machine.h"
 #include "platform/options.h"
-#include "platform/signals.h"
+#include "platform/sources.h"
 
 namespace velmic {
 
@@ -33,7 +33,7 @@ struct Backend {
   std::string (*why_not_here)();
   // The backend, ready for the program; null, with `error` set to one line,
   // when it cannot start.
-  std::unique_ptr<Machine> (*open)(const Options& options, BreakSignals& breaks, std::string& error);
+  std::unique_ptr<Machine> (*open)(const Options& options, BreakSource& breaks, TickSource& ticks, std::string& error);
 
   bool accepts(std::string_view option) const {
     for (const BackendOption& o : options)

@@ -6,8 +6,8 @@ namespace velmic {
 
 namespace {
 
-std::unique_ptr<Machine> open_headless(const Options& options, BreakSignals& breaks, std::string&) {
-  return std::make_unique<Headless>(options, breaks);
+std::unique_ptr<Machine> open_headless(const Options& options, BreakSource& breaks, TickSource& ticks, std::string&) {
+  return std::make_unique<Headless>(options, breaks, ticks);
 }
 
 }  // namespace

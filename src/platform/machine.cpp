@@ -5,8 +5,8 @@
 
 namespace velmic {
 
-Machine::Machine(const Options& options, BreakSignals& breaks)
-    : breaks_(breaks), last_frame_(options.frames), script_(options.keys) {}
+Machine::Machine(const Options& options, BreakSource& breaks, TickSource& ticks)
+    : breaks_(breaks), ticks_(ticks), last_frame_(options.frames), script_(options.keys) {}
 
 void Machine::set_video_mode(VideoMode mode) {
   mode_ = mode;
@@ -64,7 +64,7 @@ void Machine::write_text(std::string_view text) {
 }
 
 void Machine::terminate(int code) {
-  ticker_.set(TickVector{});
+  ticks_.set(TickVector{});
   exit_code_ = code;
   for (auto& sink : sinks_) {
     std::string error;

@@ -11,15 +11,15 @@
 #include "platform/keybuffer.h"
 #include "platform/options.h"
 #include "platform/platform.h"
-#include "platform/signals.h"
 #include "platform/sink.h"
-#include "platform/ticker.h"
+#include "platform/sources.h"
 
 namespace velmic {
 
 class Machine : public Platform {
  public:
-  Machine(const Options& options, BreakSignals& breaks);
+  // The tick and break sources must outlive the machine.
+  Machine(const Options& options, BreakSource& breaks, TickSource& ticks);
 
   void add_sink(std::unique_ptr<FrameSink> sink) { sinks_.push_back(std::move(sink)); }
 
@@ -29,8 +29,8 @@ class Machine : public Platform {
   void copy_frame(Frame frame) override;
   int peek_key() override;
   void flush_keys() override { keys_.clear(); }
-  TickVector get_tick_vector() override { return ticker_.get(); }
-  void set_tick_vector(TickVector vector) override { ticker_.set(vector); }
+  TickVector get_tick_vector() override { return ticks_.get(); }
+  void set_tick_vector(TickVector vector) override { ticks_.set(vector); }
   void write_text(std::string_view text) override;
   void terminate(int code) override;
 
@@ -57,8 +57,8 @@ class Machine : public Platform {
   std::array<uint8_t, SCREEN_BYTES> screen_{};   // the frame memory at A000h
   std::array<uint8_t, PALETTE_BYTES> dac_{};     // 6-bit red, green, blue
   KeyBuffer keys_;
-  Ticker ticker_;
-  BreakSignals& breaks_;
+  BreakSource& breaks_;
+  TickSource& ticks_;
   std::vector<std::unique_ptr<FrameSink>> sinks_;
   std::optional<uint64_t> last_frame_;           // --frames
   std::vector<ScriptedKey> script_;              // --keys

@@ -12,6 +12,7 @@
 #include "platform/options.h"
 #include "platform/png_sink.h"
 #include "platform/signals.h"
+#include "platform/ticker.h"
 #include "velmic.h"
 
 #ifndef VELMIC_VARIANT
@@ -49,10 +50,11 @@ int main(int argc, char** argv) {
     std::fputs(usage(program, backends()).c_str(), stdout);
     return 0;
   }
+  Ticker ticker;  // the PC timer, on a thread of its own once the program hooks it
   std::string error;
   const Backend* backend = choose_backend(backends(), options, error);
   if (!backend) return refuse(program, error);
-  const std::unique_ptr<Machine> machine = backend->open(options, breaks, error);
+  const std::unique_ptr<Machine> machine = backend->open(options, breaks, ticker, error);
   if (!machine) return refuse(program, error);
   // Every file is opened before the first frame, so a path that cannot be
   // written stops the program before it draws.

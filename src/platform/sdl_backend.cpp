@@ -24,8 +24,8 @@ std::string why_no_window() {
   return "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
 }
 
-std::unique_ptr<Machine> open_window(const Options& options, BreakSignals& breaks, std::string& error) {
-  return SdlWindow::open(options, breaks, error);
+std::unique_ptr<Machine> open_window(const Options& options, BreakSource& breaks, TickSource& ticks, std::string& error) {
+  return SdlWindow::open(options, breaks, ticks, error);
 }
 
 }  // namespace

@@ -97,13 +97,15 @@ SDL_Rect picture_rect(int width, int height) {
                   static_cast<int>(h)};
 }
 
-std::unique_ptr<SdlWindow> SdlWindow::open(const Options& options, BreakSignals& breaks, std::string& error) {
-  std::unique_ptr<SdlWindow> window(new SdlWindow(options, breaks));
+std::unique_ptr<SdlWindow> SdlWindow::open(const Options& options, BreakSource& breaks, TickSource& ticks,
+                                           std::string& error) {
+  std::unique_ptr<SdlWindow> window(new SdlWindow(options, breaks, ticks));
   if (!window->create(options, error)) return nullptr;
   return window;
 }
 
-SdlWindow::SdlWindow(const Options& options, BreakSignals& breaks) : Machine(options, breaks) {}
+SdlWindow::SdlWindow(const Options& options, BreakSource& breaks, TickSource& ticks)
+    : Machine(options, breaks, ticks) {}
 
 SdlWindow::~SdlWindow() {
   if (texture_) SDL_DestroyTexture(texture_);

@@ -34,7 +34,8 @@ SDL_Rect picture_rect(int width, int height);
 class SdlWindow final : public Machine {
  public:
   // Null, with `error` set to one line, when no window can be opened.
-  static std::unique_ptr<SdlWindow> open(const Options& options, BreakSignals& breaks, std::string& error);
+  static std::unique_ptr<SdlWindow> open(const Options& options, BreakSource& breaks, TickSource& ticks,
+                                         std::string& error);
   ~SdlWindow() override;
 
   void set_video_mode(VideoMode mode) override;
@@ -44,7 +45,7 @@ class SdlWindow final : public Machine {
   int peek_key() override;
 
  private:
-  SdlWindow(const Options& options, BreakSignals& breaks);
+  SdlWindow(const Options& options, BreakSource& breaks, TickSource& ticks);
   bool create(const Options& options, std::string& error);
   bool choose_drawing(bool want_vsync, std::string& error);
   bool use_window_surface();

@@ -8,18 +8,20 @@
 
 #include <csignal>
 
+#include "platform/sources.h"
+
 namespace velmic {
 
-class BreakSignals {
+class BreakSignals final : public BreakSource {
  public:
   // Must run before any thread starts, so that every thread inherits the mask.
   BreakSignals();
-  ~BreakSignals();
+  ~BreakSignals() override;
   BreakSignals(const BreakSignals&) = delete;
   BreakSignals& operator=(const BreakSignals&) = delete;
 
   // True once any of the signals has arrived (it stays true).
-  bool requested();
+  bool requested() override;
 
  private:
   sigset_t set_{};

@@ -22,8 +22,8 @@ std::string why_no_terminal() {
   return "";
 }
 
-std::unique_ptr<Machine> open_terminal(const Options& options, BreakSignals& breaks, std::string& error) {
-  return Terminal::open(options, breaks, error);
+std::unique_ptr<Machine> open_terminal(const Options& options, BreakSource& breaks, TickSource& ticks, std::string& error) {
+  return Terminal::open(options, breaks, ticks, error);
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ const Backend& terminal_backend() {
   return backend;
 }
 
-std::unique_ptr<Terminal> Terminal::open(const Options& options, BreakSignals& breaks, std::string& error) {
+std::unique_ptr<Terminal> Terminal::open(const Options& options, BreakSource& breaks, TickSource& ticks, std::string& error) {
   if (const std::string why = why_no_terminal(); !why.empty()) {
     error = "--terminal: " + why;
     return nullptr;
@@ -51,11 +51,11 @@ std::unique_ptr<Terminal> Terminal::open(const Options& options, BreakSignals& b
   sigemptyset(&resize);
   sigaddset(&resize, SIGWINCH);
   pthread_sigmask(SIG_BLOCK, &resize, nullptr);
-  return std::unique_ptr<Terminal>(new Terminal(options, breaks, colour_depth_for(std::getenv("COLORTERM"))));
+  return std::unique_ptr<Terminal>(new Terminal(options, breaks, ticks, colour_depth_for(std::getenv("COLORTERM"))));
 }
 
-Terminal::Terminal(const Options& options, BreakSignals& breaks, ColourDepth depth)
-    : Machine(options, breaks), depth_(depth) {}
+Terminal::Terminal(const Options& options, BreakSource& breaks, TickSource& ticks, ColourDepth depth)
+    : Machine(options, breaks, ticks), depth_(depth) {}
 
 Terminal::~Terminal() { give_back(); }
 

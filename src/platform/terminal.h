@@ -24,7 +24,7 @@ class Terminal final : public Machine {
  public:
   // Null, with `error` set to one line, when standard input or output is
   // not a terminal.
-  static std::unique_ptr<Terminal> open(const Options& options, BreakSignals& breaks, std::string& error);
+  static std::unique_ptr<Terminal> open(const Options& options, BreakSource& breaks, TickSource& ticks, std::string& error);
   ~Terminal() override;
 
   void set_video_mode(VideoMode mode) override;
@@ -34,7 +34,7 @@ class Terminal final : public Machine {
   int peek_key() override;
 
  private:
-  Terminal(const Options& options, BreakSignals& breaks, ColourDepth depth);
+  Terminal(const Options& options, BreakSource& breaks, TickSource& ticks, ColourDepth depth);
   void take_over();
   void give_back();
   void read_keys();

@@ -6,21 +6,21 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/platform.h"
+#include "platform/sources.h"
 
 namespace velmic {
 
-class Ticker {
+class Ticker final : public TickSource {
  public:
   Ticker() = default;
   Ticker(const Ticker&) = delete;
   Ticker& operator=(const Ticker&) = delete;
-  ~Ticker() { set(TickVector{}); }
+  ~Ticker() override { set(TickVector{}); }
 
-  TickVector get() const { return vector_; }
-  // Installs a handler; an empty vector stops the thread (joined before
-  // this returns, so no tick outlives it).
-  void set(TickVector vector);
+  TickVector get() const override { return vector_; }
+  // An empty vector stops the thread (joined before this returns, so no
+  // tick outlives it).
+  void set(TickVector vector) override;
 
  private:
   void run(TickVector vector);

@@ -1,0 +1,426 @@
+'use strict';
+// The page around the program: the machine's screen, keyboard and clock for
+// the browser backend (src/platform/web_page.cpp calls the methods marked
+// "machine"), the page's controls, and a window.velmic that shows its state.
+(() => {
+  const SCREEN_W = 320, SCREEN_H = 200, SCREEN_BYTES = SCREEN_W * SCREEN_H;
+  const TEXT_COLS = 80, TEXT_ROWS = 25;
+  const MODE_GRAPHICS = 0x13;
+  const PACINGS = ['display', 'vga', 'none'];
+  const VGA_RETRACE_MS = 800 * 449 / 25175;  // mode 13h: 70.086 Hz
+  const BREATHE_EVERY_MS = 50;               // timing=none still lets the page draw and take keys
+  const MAX_PENDING_KEYS = 64;               // while paused; the PC's own buffer holds 15
+  const REPEAT_DELAY_MS = 500, REPEAT_EVERY_MS = 1000 / 30;  // a held touch button, as typematic
+
+  const nextAnimationFrame = () => new Promise(resolve => requestAnimationFrame(resolve));
+  const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
+  // A turn for the browser without the clamped delay of setTimeout.
+  const yieldToBrowser = () => new Promise(resolve => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve();
+    channel.port2.postMessage(0);
+  });
+  const isControl = target => target instanceof Element && target.closest('#bar') !== null;
+
+  // FNV-1a, 32 bits, of one frame's palette indices.
+  function checksum(bytes) {
+    let h = 0x811c9dc5;
+    for (let i = 0; i < bytes.length; i++) h = Math.imul(h ^ bytes[i], 0x01000193);
+    return (h >>> 0).toString(16).padStart(8, '0');
+  }
+
+  // The largest 4:3 rectangle in width x height pixels, centred.
+  function pictureRect(width, height) {
+    let w = width, h = height;
+    if (w * 3 > h * 4) w = Math.round(h * 4 / 3);
+    else h = Math.round(w * 3 / 4);
+    return { x: Math.floor((width - w) / 2), y: Math.floor((height - h) / 2), w, h };
+  }
+
+  // The PC's text mode 03h: 80 x 25 characters, a cursor, CR and LF.
+  class TextScreen {
+    constructor(element) {
+      this.element = element;
+      this.clear();
+    }
+    clear() {
+      this.rows = Array.from({ length: TEXT_ROWS }, () => ' '.repeat(TEXT_COLS));
+      this.row = 0;
+      this.col = 0;
+      this.render();
+    }
+    write(text) {
+      for (const c of text) {
+        if (c === '\r') this.col = 0;
+        else if (c === '\n') this.lineFeed();
+        else {
+          if (this.col === TEXT_COLS) { this.col = 0; this.lineFeed(); }
+          const line = this.rows[this.row];
+          this.rows[this.row] = line.slice(0, this.col) + c + line.slice(this.col + 1);
+          this.col++;
+        }
+      }
+      this.render();
+    }
+    lineFeed() {
+      if (this.row < TEXT_ROWS - 1) this.row++;
+      else this.rows = [...this.rows.slice(1), ' '.repeat(TEXT_COLS)];
+    }
+    render() {
+      const before = this.rows.slice(0, this.row).map(line => line + '\n').join('');
+      const line = this.rows[this.row];
+      const col = Math.min(this.col, TEXT_COLS - 1);
+      const after = this.rows.slice(this.row + 1).map(line => '\n' + line).join('');
+      this.element.replaceChildren(before + line.slice(0, col));
+      const cursor = document.createElement('span');
+      cursor.className = 'cursor';
+      cursor.textContent = '_';
+      this.element.append(cursor, line.slice(col + 1) + after);
+    }
+    lines() { return this.rows.slice(); }
+  }
+
+  class Page {
+    constructor() {
+      this.stage = document.getElementById('stage');
+      this.canvas = document.getElementById('picture');
+      this.context = this.canvas.getContext('2d', { alpha: false });
+      this.frame = document.createElement('canvas');  // the 320 x 200 screen itself
+      this.frame.width = SCREEN_W;
+      this.frame.height = SCREEN_H;
+      this.frameContext = this.frame.getContext('2d', { alpha: false });
+      this.frameImage = this.frameContext.createImageData(SCREEN_W, SCREEN_H);
+      this.framePixels = new Uint32Array(this.frameImage.data.buffer);  // RGBA bytes, one word a pixel
+      this.paintPending = false;
+      this.textElement = document.getElementById('text');
+      this.text = new TextScreen(this.textElement);
+      this.message = document.getElementById('message');
+      this.again = document.getElementById('again');
+      this.pauseButton = document.getElementById('pause');
+      this.state = 'loading';  // loading, running, ended, refused, failed
+      this.module = null;
+      this.runs = 0;
+      this.resetRun();
+    }
+
+    resetRun() {
+      this.pacing = 'display';
+      this.pauseAt = 0;
+      this.paused = false;
+      this.keepChecksums = false;
+      this.checksums = [];
+      this.typedKeys = [];   // [frame, scan code] of every key the key buffer took
+      this.keys = [];        // presses not yet taken by the machine
+      this.report = '';      // all the program wrote to standard output
+      this.exitCode = null;
+      this.framesShown = 0;
+      this.firstFrameAt = 0;
+      this.lastFrameAt = 0;
+      this.lastBreath = 0;
+      this.firstRetrace = undefined;
+      this.stopAsked = false;
+      this.lastFrame = new Uint8Array(SCREEN_BYTES);
+      this.palette = new Uint8Array(768);
+      this.colours = new Uint32Array(256);
+      this.lastColours = this.colours;
+    }
+
+    // machine: the page options as the address gave them.
+    configure(pacing, pauseAt, keepChecksums) {
+      this.pacing = PACINGS[pacing];
+      this.pauseAt = pauseAt;
+      this.keepChecksums = keepChecksums;
+    }
+
+    // machine: INT 10h. The canvas for mode 13h, the text screen for 03h.
+    setMode(mode) {
+      const graphics = mode === MODE_GRAPHICS;
+      this.canvas.hidden = !graphics;
+      this.textElement.hidden = graphics;
+      if (!graphics) this.text.clear();
+      this.layout();
+    }
+
+    // machine: the DAC, as 6-bit levels and as the canvas's RGBA colours.
+    setPalette(levels, colours) {
+      this.palette = levels;
+      this.colours = colours;
+    }
+
+    // machine: port 3DAh. The next animation frame, or the 70 Hz grid, or
+    // nothing; and no return while paused.
+    async waitRetrace() {
+      if (this.pacing === 'display') await nextAnimationFrame();
+      else if (this.pacing === 'vga') await this.vgaRetrace();
+      else await this.breathe();
+      while (this.paused && !this.stopAsked) await nextAnimationFrame();
+    }
+
+    // machine: whether waitRetrace() has anything to wait for; without
+    // pacing, only a breath every BREATHE_EVERY_MS.
+    retraceWaits() {
+      return this.pacing !== 'none' || this.paused || this.stopAsked ||
+        performance.now() - this.lastBreath >= BREATHE_EVERY_MS;
+    }
+
+    async vgaRetrace() {
+      const now = performance.now();
+      if (this.firstRetrace === undefined) this.firstRetrace = now;
+      const next = this.firstRetrace + Math.ceil((now - this.firstRetrace) / VGA_RETRACE_MS) * VGA_RETRACE_MS;
+      if (next > now) await sleep(next - now);
+    }
+
+    async breathe() {
+      this.lastBreath = performance.now();
+      await yieldToBrowser();
+    }
+
+    // machine: segment A000h; `number` counts the frames shown (0: the
+    // cleared screen). The canvas shows the newest frame at the browser's
+    // next paint: frames that come faster than the display would never be
+    // seen, and are not drawn.
+    present(indices, number) {
+      if (window.devicePixelRatio !== this.layoutRatio) this.layout();
+      this.lastFrame.set(indices);
+      this.lastColours = this.colours;
+      this.paintSoon();
+      if (number === 0) return;
+      const now = performance.now();
+      if (number === 1) this.firstFrameAt = now;
+      this.lastFrameAt = now;
+      this.framesShown = number;
+      if (this.keepChecksums) this.checksums.push(checksum(indices));
+      if (number === this.pauseAt) this.setPaused(true);
+    }
+
+    paintSoon() {
+      if (this.paintPending) return;
+      this.paintPending = true;
+      requestAnimationFrame(() => {
+        this.paintPending = false;
+        this.paint();
+      });
+    }
+
+    // The newest frame in its palette's colours, scaled onto the canvas.
+    paint() {
+      const colours = this.lastColours, frame = this.lastFrame, pixels = this.framePixels;
+      for (let k = 0; k < SCREEN_BYTES; k++) pixels[k] = colours[frame[k]];
+      this.frameContext.putImageData(this.frameImage, 0, 0);
+      this.drawPicture();
+    }
+
+    drawPicture() {
+      this.context.imageSmoothingEnabled = false;  // nearest neighbour; reset by every resize
+      this.context.drawImage(this.frame, 0, 0, this.canvas.width, this.canvas.height);
+    }
+
+    // machine: the oldest key pressed on the page and not yet taken.
+    nextKey() { return this.keys.shift() ?? null; }
+    // machine: a key the key buffer took, in the frame it was typed in.
+    typed(frame, scan) { this.typedKeys.push([frame, scan]); }
+    // machine: INT 21h function 09h.
+    writeText(text) {
+      this.report += text;
+      this.text.write(text);
+    }
+    // machine: the program has ended.
+    ended(code) { this.exitCode = code; }
+    // machine: whether the page wants the run to end.
+    breakRequested() { return this.stopAsked; }
+    // machine: the address cannot be run.
+    refuse(message) {
+      this.failed('This address cannot be run: ' + message +
+        '.\n\nThe page takes variant=a|b, frames=N, keys=FRAME:SCANCODE,..., timing=display|vga|none, pause=N.');
+    }
+
+    failed(text) {
+      this.canvas.hidden = true;
+      this.textElement.hidden = true;
+      this.message.hidden = false;
+      this.message.textContent = text;  // text, never markup: it may quote the address
+    }
+
+    press(code, event = {}) {
+      if (this.state !== 'running' || this.keys.length >= MAX_PENDING_KEYS) return;
+      this.keys.push({ code, shift: !!event.shiftKey, ctrl: !!event.ctrlKey, alt: !!event.altKey });
+    }
+
+    setPaused(paused) {
+      this.paused = paused;
+      this.pauseButton.textContent = paused ? 'Resume' : 'Pause';
+    }
+
+    // The canvas in whole CSS pixels (the browser would snap it there) and
+    // its own pixels the device's, so that nothing scales it again: every
+    // device pixel shows the screen pixel under its centre, and at a whole
+    // device pixel ratio not one is smoothed or moved.
+    layout() {
+      const ratio = window.devicePixelRatio || 1;
+      this.layoutRatio = window.devicePixelRatio;
+      const box = this.stage.getBoundingClientRect();
+      const r = pictureRect(Math.floor(box.width), Math.floor(box.height));
+      for (const element of [this.canvas, this.textElement]) {
+        element.style.left = r.x + 'px';
+        element.style.top = r.y + 'px';
+        element.style.width = r.w + 'px';
+        element.style.height = r.h + 'px';
+      }
+      // The text mode's 80 x 25 cells fill the same 4:3.
+      this.textElement.style.fontSize = r.h / TEXT_ROWS / 1.2 + 'px';
+      this.textElement.style.lineHeight = r.h / TEXT_ROWS + 'px';
+      this.textElement.style.letterSpacing = '0px';
+      const width = Math.max(Math.round(r.w * ratio), 1), height = Math.max(Math.round(r.h * ratio), 1);
+      if (this.canvas.width !== width || this.canvas.height !== height) {
+        this.canvas.width = width;
+        this.canvas.height = height;
+        this.drawPicture();
+      }
+      this.fitTextWidth(r.w);
+    }
+
+    // Monospace fonts differ in width: stretch the letters to 80 columns.
+    fitTextWidth(width) {
+      const probe = document.createElement('span');
+      probe.textContent = 'M'.repeat(TEXT_COLS);
+      probe.style.font = getComputedStyle(this.textElement).font;
+      probe.style.position = 'absolute';
+      probe.style.visibility = 'hidden';
+      document.body.append(probe);
+      const natural = probe.getBoundingClientRect().width;
+      probe.remove();
+      if (natural > 0) this.textElement.style.letterSpacing = (width - natural) / TEXT_COLS + 'px';
+    }
+
+    async run() {
+      this.resetRun();
+      this.runs++;
+      this.state = 'running';
+      this.again.hidden = true;
+      this.pauseButton.hidden = false;
+      this.message.hidden = true;
+      this.setPaused(false);
+      this.stage.focus();
+      let code;
+      try {
+        code = await this.module.ccall('velmic_run', 'number', ['string'], [location.search], { async: true });
+      } catch (error) {
+        this.state = 'failed';
+        this.failed('The program stopped: ' + error);
+        return;
+      }
+      this.exitCode = code;
+      this.state = code === 2 ? 'refused' : 'ended';
+      this.again.hidden = this.state !== 'ended';
+      this.pauseButton.hidden = true;
+      if (this.restartWanted) {
+        this.restartWanted = false;
+        this.run();
+      }
+    }
+
+    // Another variant or timing: the URL says which, and a run in progress
+    // ends through its exit sequence first.
+    restart(parameter, value) {
+      const params = new URLSearchParams(location.search);
+      if (value === null) params.delete(parameter);
+      else params.set(parameter, value);
+      const search = params.toString();
+      history.replaceState(null, '', search ? '?' + search : location.pathname);
+      if (this.state === 'running') {
+        this.restartWanted = true;
+        this.stopAsked = true;
+      } else if (this.state !== 'loading') {
+        this.run();
+      }
+    }
+
+    listen() {
+      document.addEventListener('keydown', event => {
+        if (isControl(event.target)) return;
+        if (this.state === 'ended' && event.code === 'Enter' && !event.repeat) {
+          event.preventDefault();
+          this.run();
+          return;
+        }
+        if (this.state !== 'running') return;
+        this.press(event.code, event);
+        // No scrolling, no find-as-you-type; the browser's shortcuts and
+        // function keys stay the browser's.
+        if (!event.ctrlKey && !event.metaKey && !/^F\d+$/.test(event.code)) event.preventDefault();
+      });
+      for (const button of document.querySelectorAll('#touch button')) this.holdable(button);
+      this.again.addEventListener('click', () => this.run());
+      this.pauseButton.addEventListener('click', () => {
+        this.setPaused(!this.paused);
+        this.stage.focus();
+      });
+      const variant = document.getElementById('variant');
+      const vga = document.getElementById('vga');
+      const params = new URLSearchParams(location.search);
+      variant.value = (params.get('variant') || 'a').toLowerCase() === 'b' ? 'b' : 'a';
+      vga.checked = params.get('timing') === 'vga';
+      variant.addEventListener('change', () => { this.restart('variant', variant.value); variant.blur(); });
+      vga.addEventListener('change', () => { this.restart('timing', vga.checked ? 'vga' : null); vga.blur(); });
+      this.stage.addEventListener('pointerdown', () => this.stage.focus());
+      // A zoom or another monitor changes the device pixels under the
+      // canvas without always resizing it: present() looks for that too.
+      new ResizeObserver(() => this.layout()).observe(this.stage);
+      addEventListener('resize', () => this.layout());
+    }
+
+    // A touch button types its key at once and again while held.
+    holdable(button) {
+      let delay = null, repeat = null;
+      const release = () => {
+        clearTimeout(delay);
+        clearInterval(repeat);
+        button.classList.remove('held');
+      };
+      button.addEventListener('pointerdown', event => {
+        event.preventDefault();
+        release();
+        button.classList.add('held');
+        this.press(button.dataset.code);
+        delay = setTimeout(() => {
+          repeat = setInterval(() => this.press(button.dataset.code), REPEAT_EVERY_MS);
+        }, REPEAT_DELAY_MS);
+      });
+      for (const end of ['pointerup', 'pointercancel', 'pointerleave']) button.addEventListener(end, release);
+      button.addEventListener('contextmenu', event => event.preventDefault());
+    }
+
+    // What a test or a curious visitor can read.
+    view() {
+      const page = this;
+      return {
+        get state() { return page.state; },
+        get runs() { return page.runs; },
+        get framesShown() { return page.framesShown; },
+        get checksums() { return page.checksums.slice(); },
+        get typedKeys() { return page.typedKeys.map(k => k.slice()); },
+        get report() { return page.report; },
+        get exitCode() { return page.exitCode; },
+        get paused() { return page.paused; },
+        get textLines() { return page.text.lines(); },
+        get message() { return page.message.hidden ? '' : page.message.textContent; },
+        // Milliseconds per frame from the first frame shown to the last.
+        get frameMs() {
+          return page.framesShown > 1 ? (page.lastFrameAt - page.firstFrameAt) / (page.framesShown - 1) : NaN;
+        },
+        lastFrame: () => Array.from(page.lastFrame),
+        palette: () => Array.from(page.palette),
+        pause: paused => page.setPaused(paused),
+      };
+    }
+  }
+
+  const page = new Page();
+  window.velmic = page.view();
+  page.listen();
+  page.layout();
+  createVelmic({ page }).then(module => {
+    page.module = module;
+    page.run();
+  }, error => page.failed('The program did not load: ' + error));
+})();
