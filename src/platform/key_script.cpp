@@ -7,8 +7,6 @@
 
 namespace velmic {
 
-namespace {
-
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -16,13 +14,15 @@ int hex_digit(char c) {
   return -1;
 }
 
-bool parse_frame(std::string_view text, uint64_t& value) {
+bool parse_count(std::string_view text, uint64_t& value) {
   if (text.empty() || text.size() > 20) return false;
   for (char c : text)
     if (c < '0' || c > '9') return false;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc() && end == text.data() + text.size();
 }
+
+namespace {
 
 std::string too_many_keys() { return "more than " + std::to_string(MAX_SCRIPTED_KEYS) + " keys"; }
 
@@ -64,7 +64,7 @@ std::string parse_key_entry(std::string_view entry, uint64_t previous, ScriptedK
   const size_t colon = entry.find(':');
   if (colon == std::string_view::npos) return "not FRAME:SCANCODE";
   uint64_t frame = 0;
-  if (!parse_frame(entry.substr(0, colon), frame) || frame == 0 || frame > MAX_FRAMES)
+  if (!parse_count(entry.substr(0, colon), frame) || frame == 0 || frame > MAX_FRAMES)
     return "the frame must be a number from 1";
   const std::string_view sc = entry.substr(colon + 1);
   if (sc.size() != 2 || hex_digit(sc[0]) < 0 || hex_digit(sc[1]) < 0) return "the scan code must be two hex digits";

@@ -22,6 +22,11 @@
 
 namespace velmic {
 
+// The text forms the command line, key files and the page's address share:
+// a hex digit's value (-1 for none), and a whole number of digits alone.
+int hex_digit(char c);
+bool parse_count(std::string_view text, uint64_t& value);
+
 // One entry: "" when it is good (and `key` set), else what is wrong with it.
 // `previous` is the frame of the entry before it (1 for the first).
 std::string parse_key_entry(std::string_view entry, uint64_t previous, ScriptedKey& key);

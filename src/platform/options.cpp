@@ -1,7 +1,6 @@
 #include "platform/options.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <iterator>
 #include <set>
@@ -12,14 +11,6 @@
 namespace velmic {
 
 namespace {
-
-bool parse_count(const std::string& text, uint64_t& value) {
-  if (text.empty() || text.size() > 20) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size();
-}
 
 // The backend whose flag is `name`, or null.
 const Backend* backend_with_flag(BackendTable backends, std::string_view name) {

@@ -9,13 +9,6 @@ namespace velmic {
 
 namespace {
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The command line's messages name options as "--frames"; the address
 // names them "frames".
 std::string as_page_message(std::string message) {
@@ -86,7 +79,7 @@ bool url_decode(std::string_view text, std::string& decoded) {
       decoded += text[i];
     } else {
       if (i + 2 >= text.size()) return false;
-      const int hi = hex_value(text[i + 1]), lo = hex_value(text[i + 2]);
+      const int hi = hex_digit(text[i + 1]), lo = hex_digit(text[i + 2]);
       if (hi < 0 || lo < 0) return false;
       decoded += static_cast<char>(hi * 16 + lo);
       i += 2;
