@@ -71,7 +71,7 @@ ParseResult parse_options(const std::vector<std::string>& args) {
                              name == "--screenshot" || name == "--screenshot-frame" ||
                              name == "--record";
     const bool is_flag = name == "--help" || name == "-h" || name == "--headless" ||
-                         name == "--fullscreen" || name == "--vga-timing";
+                         name == "--fullscreen" || name == "--vga-timing" || name == "--display-rate";
     if (!takes_value && !is_flag) return fail("unknown option '" + args[i] + "'");
     if (!seen.insert(name).second) return fail(name + " given twice");
     if (is_flag && inline_value) return fail(name + " takes no value");
@@ -85,6 +85,7 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     else if (name == "--headless") o.headless = true;
     else if (name == "--fullscreen") o.fullscreen = true;
     else if (name == "--vga-timing") o.vga_timing = true;
+    else if (name == "--display-rate") o.display_rate = true;
     else if (name == "--frames" || name == "--screenshot-frame") {
       uint64_t n = 0;
       if (!parse_count(value, n) || n == 0) return fail(name + ": '" + value + "' is not a positive whole number");
@@ -106,8 +107,10 @@ ParseResult parse_options(const std::vector<std::string>& args) {
   if ((!o.dump.empty() && (o.dump == o.screenshot || o.dump == o.record)) ||
       (!o.screenshot.empty() && o.screenshot == o.record))
     return fail("the same file is given for two outputs");
-  if (o.headless && (o.fullscreen || o.vga_timing))
-    return fail(std::string(o.fullscreen ? "--fullscreen" : "--vga-timing") + " needs the window, not --headless");
+  if (o.headless && (o.fullscreen || o.vga_timing || o.display_rate))
+    return fail(std::string(o.fullscreen ? "--fullscreen" : o.vga_timing ? "--vga-timing" : "--display-rate") +
+                " needs the window, not --headless");
+  if (o.vga_timing && o.display_rate) return fail("--vga-timing and --display-rate exclude each other");
   return result;
 }
 
@@ -130,7 +133,7 @@ std::string usage(const std::string& program) {
   return "usage: " + program +
          " [--headless] [--frames N] [--keys LIST] [--dump FILE]\n"
          "       [--screenshot FILE.png [--screenshot-frame N]] [--record FILE.gif]\n"
-         "       [--fullscreen] [--vga-timing]\n"
+         "       [--fullscreen] [--vga-timing | --display-rate]\n"
          "\n"
          "A Gouraud-shaded sphere lit by a point light. Arrows (or keypad 4 6 8 2)\n"
          "swing the light, keypad + and - move it; any other key ends the demo and\n"
@@ -144,7 +147,8 @@ std::string usage(const std::string& program) {
          "  --screenshot-frame N  take frame N for the screenshot\n"
          "  --record FILE         every frame shown, as a looping animated GIF\n"
          "  --fullscreen          start the window full screen\n"
-         "  --vga-timing          pace frames at 70 Hz, the original video mode's refresh\n"
+         "  --vga-timing          frames at the VGA's 70 Hz on any display (the default)\n"
+         "  --display-rate        frames at the display's own refresh rate instead\n"
          "  --help                this text\n";
 }
 

@@ -18,7 +18,8 @@ struct Options {
   bool help = false;
   bool headless = false;
   bool fullscreen = false;
-  bool vga_timing = false;             // pace at 70 Hz even where vsync exists
+  bool vga_timing = false;             // the VGA's 70 Hz retrace on any display (the default, named)
+  bool display_rate = false;           // the display's vsync as the retrace
   std::optional<uint64_t> frames;      // end after this many frames
   std::vector<ScriptedKey> keys;       // in typing order
   std::string dump;                    // every presented frame, raw
