@@ -247,6 +247,25 @@ class XClient {
     XResizeWindow(display_, w, width, height);
     XSync(display_, False);
   }
+  // True once a window manager runs (EWMH's check window is set).
+  bool wait_for_window_manager(std::chrono::milliseconds timeout = 20s) {
+    const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+    const auto end = Clock::now() + timeout;
+    while (Clock::now() < end) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0, left = 0;
+      unsigned char* data = nullptr;
+      const bool set = XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &items, &left, &data) == Success && data && items == 1;
+      if (data) XFree(data);
+      if (set) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+  void maximise(Window w) { set_maximised(w, true); }
+  void unmaximise(Window w) { set_maximised(w, false); }
   // What a window manager sends when the close button is pressed.
   void send_close(Window w) {
     XEvent e{};
@@ -261,26 +280,47 @@ class XClient {
   }
 
  private:
-  std::optional<Window> window_of(pid_t pid) {
-    const Atom pid_atom = XInternAtom(display_, "_NET_WM_PID", False);
+  // The request of EWMH that a pager or a title bar's button makes.
+  void set_maximised(Window w, bool on) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(display_, "_NET_WM_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = on ? 1 : 0;  // add, remove
+    e.xclient.data.l[1] = static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    e.xclient.data.l[2] = static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    e.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(display_, False);
+  }
+
+  // Searched through the whole tree: a window manager puts each top-level
+  // window into a frame of its own.
+  std::optional<Window> window_of(pid_t pid) { return window_of(pid, DefaultRootWindow(display_)); }
+  std::optional<Window> window_of(pid_t pid, Window parent_window) {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return std::nullopt;
+    if (!XQueryTree(display_, parent_window, &root, &parent, &children, &count)) return std::nullopt;
     std::optional<Window> found;
     for (unsigned i = 0; i < count && !found; ++i) {
-      Atom type = 0;
-      int format = 0;
-      unsigned long items = 0, left = 0;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(display_, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &left,
-                             &data) == Success &&
-          data && items == 1 && *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid) &&
-          viewable(children[i]))
-        found = children[i];
-      if (data) XFree(data);
+      if (belongs_to(children[i], pid) && viewable(children[i])) found = children[i];
+      else found = window_of(pid, children[i]);
     }
     if (children) XFree(children);
     return found;
+  }
+  bool belongs_to(Window w, pid_t pid) {
+    const Atom pid_atom = XInternAtom(display_, "_NET_WM_PID", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* data = nullptr;
+    const bool ours = XGetWindowProperty(display_, w, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                                         &left, &data) == Success &&
+                      data && items == 1 && *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid);
+    if (data) XFree(data);
+    return ours;
   }
 
   Display* display_;
@@ -350,7 +390,7 @@ class WindowRun : public ::testing::Test {
  public:
   void SetUp() override {
     std::string why;
-    if (!display_.start(why)) GTEST_SKIP() << "no virtual X server: " << why;
+    if (!display_.start(why, screen_)) GTEST_SKIP() << "no virtual X server: " << why;
     xdotool_ = find_in_path("xdotool");
     ASSERT_FALSE(xdotool_.empty()) << "xdotool is needed to type keys";
   }
@@ -379,9 +419,33 @@ class WindowRun : public ::testing::Test {
     ASSERT_EQ(r.exit_code, 0) << r.err;
   }
 
+  std::string screen_ = "1280x1024x24";  // the virtual server's screen
   VirtualDisplay display_;
   std::string xdotool_;
 };
+
+// The newest frames presented, from the last backwards, until one is what
+// `shown` shows at `picture`: nothing when one is, else how the last differs.
+std::optional<std::string> no_presented_frame_in(const Capture& shown, FrameStream& stream, size_t presented,
+                                                 const Rect& picture, const std::array<uint32_t, 256>& colours) {
+  std::optional<std::string> nearest = "no frame";
+  for (size_t i = presented; i-- > 0 && nearest;) {
+    auto d = difference(shown, stream.frame(i), picture, colours);
+    if (!d || i + 1 == presented) nearest = d;
+  }
+  return nearest;
+}
+
+// Where the program puts the picture in a window of that size, worked out
+// here on its own.
+Rect picture_in(int width, int height) {
+  if (width * 3 > height * 4) {
+    const int w = (2 * height * 4 + 3) / 6;
+    return {(width - w) / 2, 0, w, height};
+  }
+  const int h = (2 * width * 3 + 4) / 8;
+  return {0, (height - h) / 2, width, h};
+}
 
 TEST_F(WindowRun, ShowsThePresentedFramesScaledTo4By3AndLetterboxed) {
   struct Step {
@@ -431,11 +495,7 @@ TEST_F(WindowRun, ShowsThePresentedFramesScaledTo4By3AndLetterboxed) {
       const size_t presented = stream.after(2);  // the frame shown has reached the stream
       ASSERT_EQ(shown.width, step.width);
       ASSERT_EQ(shown.height, step.height);
-      std::optional<std::string> nearest = "no frame";
-      for (size_t i = presented; i-- > 0 && nearest;) {
-        auto d = difference(shown, stream.frame(i), step.picture, colours);
-        if (!d || i + 1 == presented) nearest = d;
-      }
+      const auto nearest = no_presented_frame_in(shown, stream, presented, step.picture, colours);
       EXPECT_FALSE(nearest) << step.width << "x" << step.height << ": no presented frame matches; the last "
                             << *nearest;
     }
@@ -582,6 +642,95 @@ TEST_F(WindowRun, EveryWayOutRunsTheExitSequence) {
     EXPECT_TRUE(std::regex_match(program.out(), REPORT)) << program.out();
     EXPECT_EQ(program.err(), "");
   }
+}
+
+// Under a real window manager (Debian's openbox) on a screen of 1600 x 1000:
+// the window is in a frame of the manager's, which decides its size.
+class WindowManagerRun : public WindowRun {
+ public:
+  WindowManagerRun() { screen_ = "1600x1000x24"; }
+  void SetUp() override {
+    WindowRun::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const std::string openbox = find_in_path("openbox");
+    ASSERT_FALSE(openbox.empty()) << "openbox is needed for the window manager tests";
+    manager_.emplace(openbox, std::vector<std::string>{"--sm-disable"}, environment());
+    XClient x(display_.name());
+    ASSERT_TRUE(x.connected());
+    ASSERT_TRUE(x.wait_for_window_manager()) << "openbox did not start: " << manager_->err();
+  }
+
+  // Waits until `window` is `width` x `height`; its size then.
+  static std::pair<int, int> settled_size(XClient& x, Window window, std::pair<int, int> size) {
+    for (int i = 0; i < 500 && x.size(window) != size; ++i) std::this_thread::sleep_for(10ms);
+    return x.size(window);
+  }
+
+  std::optional<Child> manager_;
+};
+
+TEST_F(WindowManagerRun, FullScreenFillsTheScreenPillarboxedAt4By3) {
+  FrameStream stream;
+  Child program(VELMIC_A_PATH, {"--fullscreen", "--dump", stream.path()}, environment());
+  XClient x(display_.name());
+  const auto window = x.wait_for_window(program.pid());
+  ASSERT_TRUE(window) << program.err();
+  ASSERT_EQ(settled_size(x, *window, {1600, 1000}), (std::pair{1600, 1000}));
+  stream.after(5);  // drawn at the new size
+  const Capture shown = x.capture(*window);
+  const size_t presented = stream.after(2);
+  const Rect picture{133, 0, 1333, 1000};  // black bars of 133 and 134 pixels
+  const auto nearest = no_presented_frame_in(shown, stream, presented, picture, colours_of(Variant::A));
+  EXPECT_FALSE(nearest) << "no presented frame matches; the last " << *nearest;
+  x.focus(*window);
+  type({"key", "Escape"});
+  EXPECT_EQ(program.wait(20s), 1) << program.err();
+  EXPECT_TRUE(std::regex_match(program.out(), REPORT)) << program.out();
+}
+
+TEST_F(WindowManagerRun, ResizedByTheWindowManagerThePictureFollows) {
+  FrameStream stream;
+  Child program(VELMIC_A_PATH, {"--dump", stream.path()}, environment());
+  XClient x(display_.name());
+  const auto window = x.wait_for_window(program.pid());
+  ASSERT_TRUE(window) << program.err();
+  ASSERT_EQ(settled_size(x, *window, {960, 720}), (std::pair{960, 720}));
+  struct Step {
+    const char* what;
+    std::function<void()> resize;
+    std::optional<std::pair<int, int>> size;  // the size it must get; none when the manager decides
+  };
+  const Step steps[] = {
+      {"asked for 800 x 480", [&] { x.resize(*window, 800, 480); }, std::pair{800, 480}},
+      {"maximised", [&] { x.maximise(*window); }, std::nullopt},
+      {"asked for 640 x 600", [&] { x.unmaximise(*window); x.resize(*window, 640, 600); }, std::pair{640, 600}},
+  };
+  std::pair<int, int> size = x.size(*window);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.resize();
+    if (step.size) {
+      size = settled_size(x, *window, *step.size);
+      ASSERT_EQ(size, *step.size);
+    } else {
+      for (int i = 0; i < 500 && x.size(*window) == size; ++i) std::this_thread::sleep_for(10ms);
+      std::this_thread::sleep_for(200ms);  // the manager's last word
+      size = x.size(*window);
+      EXPECT_GT(size.first, 1200) << "not maximised";
+    }
+    std::printf("%s: %d x %d\n", step.what, size.first, size.second);
+    stream.after(5);
+    const Capture shown = x.capture(*window);
+    const size_t presented = stream.after(2);
+    ASSERT_EQ((std::pair{shown.width, shown.height}), size);
+    const auto nearest =
+        no_presented_frame_in(shown, stream, presented, picture_in(size.first, size.second), colours_of(Variant::A));
+    EXPECT_FALSE(nearest) << size.first << "x" << size.second << ": no presented frame matches; the last "
+                          << *nearest;
+  }
+  x.send_close(*window);
+  EXPECT_EQ(program.wait(20s), 1) << program.err();
+  EXPECT_TRUE(std::regex_match(program.out(), REPORT)) << program.out();
 }
 
 // Process CPU time (user + system) in seconds, from /proc.
