@@ -264,6 +264,12 @@ class XClient {
     }
     return false;
   }
+  // The server's resource database, as xrdb sets it.
+  void set_resources(const std::string& text) {
+    XChangeProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    XSync(display_, False);
+  }
   void maximise(Window w) { set_maximised(w, true); }
   void unmaximise(Window w) { set_maximised(w, false); }
   // What a window manager sends when the close button is pressed.
@@ -731,6 +737,45 @@ TEST_F(WindowManagerRun, ResizedByTheWindowManagerThePictureFollows) {
   x.send_close(*window);
   EXPECT_EQ(program.wait(20s), 1) << program.err();
   EXPECT_TRUE(std::regex_match(program.out(), REPORT)) << program.out();
+}
+
+// A desktop at a scale factor of 2, as X desktops report it: Xft.dpi 192 in
+// the server's resources, GDK_SCALE and QT_SCALE_FACTOR 2 in the session.
+// Windows there are measured in the screen's own pixels, and each of them
+// must show the screen pixel under its centre: the picture is drawn at the
+// real pixel size, not at half of it and enlarged.
+class ScaledDesktopRun : public WindowRun {
+ public:
+  ScaledDesktopRun() { screen_ = "2560x1600x24"; }
+  void SetUp() override {
+    WindowRun::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    XClient x(display_.name());
+    ASSERT_TRUE(x.connected());
+    x.set_resources("Xft.dpi:\t192\n");
+  }
+};
+
+TEST_F(ScaledDesktopRun, DrawsAtTheRealPixelSize) {
+  FrameStream stream;
+  Child program(VELMIC_A_PATH, {"--dump", stream.path()}, environment({"GDK_SCALE=2", "QT_SCALE_FACTOR=2"}));
+  XClient x(display_.name());
+  const auto window = x.wait_for_window(program.pid());
+  ASSERT_TRUE(window) << program.err();
+  const std::pair<int, int> sizes[] = {{960, 720}, {1920, 1440}, {1000, 750}, {2000, 1100}};
+  for (const auto& [width, height] : sizes) {
+    x.resize(*window, width, height);
+    for (int i = 0; i < 500 && x.size(*window) != std::pair{width, height}; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(x.size(*window), (std::pair{width, height}));
+    stream.after(5);
+    const Capture shown = x.capture(*window);
+    const size_t presented = stream.after(2);
+    const auto nearest =
+        no_presented_frame_in(shown, stream, presented, picture_in(width, height), colours_of(Variant::A));
+    EXPECT_FALSE(nearest) << width << "x" << height << ": no presented frame matches; the last " << *nearest;
+  }
+  kill(program.pid(), SIGINT);
+  EXPECT_EQ(program.wait(20s), 1) << program.err();
 }
 
 // Process CPU time (user + system) in seconds, from /proc.
