@@ -264,11 +264,37 @@ class XClient {
     }
     return false;
   }
-  // The server's resource database, as xrdb sets it.
-  void set_resources(const std::string& text) {
-    XChangeProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    XSync(display_, False);
+  // The window's title (EWMH's _NET_WM_NAME), "" if none.
+  std::string title_of(Window w) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display_, w, XInternAtom(display_, "_NET_WM_NAME", False), 0, 256, False,
+                           XInternAtom(display_, "UTF8_STRING", False), &type, &format, &items, &left,
+                           &data) == Success && data)
+      title.assign(reinterpret_cast<const char*>(data), items);
+    if (data) XFree(data);
+    return title;
+  }
+  // The viewable top-level window whose title begins with `name`.
+  std::optional<Window> wait_for_window_named(const std::string& name, std::chrono::milliseconds timeout = 20s) {
+    const auto end = Clock::now() + timeout;
+    while (Clock::now() < end) {
+      Window root = 0, parent = 0, *children = nullptr;
+      unsigned count = 0;
+      std::optional<Window> found;
+      if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i) {
+          if (title_of(children[i]).rfind(name, 0) == 0 && viewable(children[i])) found = children[i];
+        }
+      }
+      if (children) XFree(children);
+      if (found) return found;
+      std::this_thread::sleep_for(20ms);
+    }
+    return std::nullopt;
   }
   void maximise(Window w) { set_maximised(w, true); }
   void unmaximise(Window w) { set_maximised(w, false); }
@@ -739,44 +765,77 @@ TEST_F(WindowManagerRun, ResizedByTheWindowManagerThePictureFollows) {
   EXPECT_TRUE(std::regex_match(program.out(), REPORT)) << program.out();
 }
 
-// A desktop at a scale factor of 2, as X desktops report it: Xft.dpi 192 in
-// the server's resources, GDK_SCALE and QT_SCALE_FACTOR 2 in the session.
-// Windows there are measured in the screen's own pixels, and each of them
-// must show the screen pixel under its centre: the picture is drawn at the
-// real pixel size, not at half of it and enlarged.
-class ScaledDesktopRun : public WindowRun {
+// A Wayland desktop (Weston, shown in a window of the virtual X server) whose
+// output is 2240 x 1680 pixels, at a scale factor of 1 and of 2 (high DPI:
+// 1120 x 840 in size). The program runs full screen on it through SDL's
+// Wayland driver, with Mesa's software OpenGL as the only renderer; each of
+// the 2240 x 1680 pixels must show the screen pixel under its centre: at a
+// scale of 2 too the picture is drawn at the real pixel size, not at the
+// size and enlarged. (7 pixels a column and 8.4 a row: no pixel centre on an
+// edge, and a picture of half the size enlarged twice could not give that.)
+class WaylandRun : public WindowRun, public ::testing::WithParamInterface<int> {
  public:
-  ScaledDesktopRun() { screen_ = "2560x1600x24"; }
+  WaylandRun() { screen_ = "2400x1800x24"; }
   void SetUp() override {
     WindowRun::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
+    const std::string weston = find_in_path("weston");
+    ASSERT_FALSE(weston.empty()) << "weston is needed for the Wayland tests";
+    runtime_dir_ = fresh_path("wayland");
+    ASSERT_TRUE(std::filesystem::create_directory(runtime_dir_));
+    std::filesystem::permissions(runtime_dir_, std::filesystem::perms::owner_all);
+    // No fades: the picture is on the output as soon as it is presented.
+    const std::string config = runtime_dir_ + "/weston.ini";
+    std::ofstream(config) << "[shell]\nanimation=none\nstartup-animation=none\nclose-animation=none\n"
+                             "focus-animation=none\npanel-position=none\n";
+    const int scale = GetParam();
+    compositor_.emplace(weston,
+                        std::vector<std::string>{"--backend=x11-backend.so", "--width=" + std::to_string(2240 / scale),
+                                                 "--height=" + std::to_string(1680 / scale),
+                                                 "--scale=" + std::to_string(scale), "--use-pixman",
+                                                 "--config=" + config, "--socket=" + SOCKET},
+                        environment({"XDG_RUNTIME_DIR=" + runtime_dir_}));
+    const auto end = Clock::now() + 20s;
+    while (Clock::now() < end && !std::filesystem::exists(runtime_dir_ + "/" + SOCKET))
+      std::this_thread::sleep_for(20ms);
     XClient x(display_.name());
     ASSERT_TRUE(x.connected());
-    x.set_resources("Xft.dpi:\t192\n");
+    output_ = x.wait_for_window_named("Weston Compositor");
+    ASSERT_TRUE(output_ && std::filesystem::exists(runtime_dir_ + "/" + SOCKET))
+        << "weston did not start: " << compositor_->err();
   }
+
+  // The program's environment: Wayland only.
+  std::vector<std::string> wayland_environment() const {
+    std::vector<std::string> env = environment({"WAYLAND_DISPLAY=" + SOCKET, "XDG_RUNTIME_DIR=" + runtime_dir_,
+                                                "SDL_VIDEODRIVER=wayland"});
+    std::erase_if(env, [](const std::string& var) { return var.rfind("DISPLAY=", 0) == 0; });
+    return env;
+  }
+
+  inline static const std::string SOCKET = "velmic-wayland";
+  std::string runtime_dir_;
+  std::optional<Child> compositor_;
+  std::optional<Window> output_;  // the compositor's window on the X server
 };
 
-TEST_F(ScaledDesktopRun, DrawsAtTheRealPixelSize) {
+TEST_P(WaylandRun, FullScreenAtTheRealPixelSize) {
   FrameStream stream;
-  Child program(VELMIC_A_PATH, {"--dump", stream.path()}, environment({"GDK_SCALE=2", "QT_SCALE_FACTOR=2"}));
+  Child program(VELMIC_A_PATH, {"--fullscreen", "--dump", stream.path()}, wayland_environment());
   XClient x(display_.name());
-  const auto window = x.wait_for_window(program.pid());
-  ASSERT_TRUE(window) << program.err();
-  const std::pair<int, int> sizes[] = {{960, 720}, {1920, 1440}, {1000, 750}, {2000, 1100}};
-  for (const auto& [width, height] : sizes) {
-    x.resize(*window, width, height);
-    for (int i = 0; i < 500 && x.size(*window) != std::pair{width, height}; ++i) std::this_thread::sleep_for(10ms);
-    ASSERT_EQ(x.size(*window), (std::pair{width, height}));
-    stream.after(5);
-    const Capture shown = x.capture(*window);
-    const size_t presented = stream.after(2);
-    const auto nearest =
-        no_presented_frame_in(shown, stream, presented, picture_in(width, height), colours_of(Variant::A));
-    EXPECT_FALSE(nearest) << width << "x" << height << ": no presented frame matches; the last " << *nearest;
-  }
+  ASSERT_EQ(x.size(*output_), (std::pair{2240, 1680}));
+  ASSERT_TRUE(stream.wait_for(10)) << program.err();
+  stream.after(10);  // full screen by now
+  const Capture shown = x.capture(*output_);
+  const size_t presented = stream.after(2);
+  const auto nearest = no_presented_frame_in(shown, stream, presented, {0, 0, 2240, 1680}, colours_of(Variant::A));
+  EXPECT_FALSE(nearest) << "no presented frame matches; the last " << *nearest;
   kill(program.pid(), SIGINT);
   EXPECT_EQ(program.wait(20s), 1) << program.err();
+  EXPECT_TRUE(std::regex_match(program.out(), REPORT)) << program.out();
 }
+
+INSTANTIATE_TEST_SUITE_P(Scale, WaylandRun, ::testing::Values(1, 2));
 
 // Process CPU time (user + system) in seconds, from /proc.
 double cpu_seconds(pid_t pid) {

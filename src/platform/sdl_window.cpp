@@ -71,6 +71,16 @@ int first_showing(int64_t s, int64_t scaled, int64_t screen) {
   return numerator <= 0 ? 0 : static_cast<int>((numerator + 2 * screen - 1) / (2 * screen));
 }
 
+// True on a desktop with a scale factor (high DPI: a window's pixels are
+// smaller than its size says). The window surface is then only as large as
+// the size, enlarged by the desktop; a renderer draws at the real pixels.
+bool scaled_desktop(SDL_Window* window) {
+  int width = 0, height = 0, pixel_width = 0, pixel_height = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  SDL_GetWindowSizeInPixels(window, &pixel_width, &pixel_height);
+  return pixel_width != width || pixel_height != height;
+}
+
 // Nearest-neighbour: each pixel of `part` (inside `where`) in `pixels` shows
 // the screen pixel under its centre. Rows that show the same screen row are
 // copies.
@@ -169,19 +179,27 @@ bool SdlWindow::create(const Options& options, std::string& error) {
   }
   // Keys are read as key presses; no text input, no input method.
   SDL_StopTextInput();
+  // Full screen shows nothing but the picture; the demo has no use for the
+  // mouse.
+  if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
   return true;
 }
 
-// A GPU renderer when there is one; else the window surface; else SDL's own
-// software renderer (for surfaces that are not 32-bit). SDL_RENDER_DRIVER,
-// when set, picks the renderer whatever it is.
+// A GPU renderer when there is one; else the window surface (but not on a
+// scaled desktop, where only a renderer draws at the real pixel size); else
+// SDL's own software renderer (for surfaces that are not 32-bit).
+// SDL_RENDER_DRIVER, when set, picks the renderer whatever it is.
 bool SdlWindow::choose_drawing(std::string& error) {
   const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
   const bool driver_chosen = driver && *driver;
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (renderer_ && !driver_chosen && renders_in_software(renderer_)) {
+  const Uint32 gpu = SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC;
+  renderer_ = SDL_CreateRenderer(window_, -1, gpu);
+  if (renderer_ && !driver_chosen && renders_in_software(renderer_) && !scaled_desktop(window_)) {
     SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
+    if (use_window_surface()) return true;
+    // No window surface of its own (Wayland): the software OpenGL after all.
+    renderer_ = SDL_CreateRenderer(window_, -1, gpu);
   }
   if (!renderer_ && !driver_chosen && use_window_surface()) return true;
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
