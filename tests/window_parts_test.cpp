@@ -79,7 +79,7 @@ TEST(WindowPicture, Largest4By3RectangleCentred) {
   }
 }
 
-TEST(WindowPicture, ChangedBoxHoldsEveryChangedPixelAndNoMore) {
+TEST(WindowPicture, ChangedBoxAndRowsHoldEveryChangedPixelAndNoMore) {
   struct Case {
     const char* what;
     std::vector<std::pair<int, int>> changed;  // pixels (x, y)
@@ -91,12 +91,22 @@ TEST(WindowPicture, ChangedBoxHoldsEveryChangedPixelAndNoMore) {
       {"the last pixel", {{319, 199}}, {319, 199, 320, 200}},
       {"two corners", {{0, 199}, {319, 0}}, {0, 0, 320, 200}},
       {"a run in one row", {{100, 50}, {101, 50}, {180, 50}}, {100, 50, 181, 51}},
+      {"two rows", {{10, 60}, {300, 61}}, {10, 60, 301, 62}},
   };
   std::array<uint8_t, SCREEN_BYTES> before{}, after{};
   for (const Case& c : cases) {
     after = before;
     for (const auto& [x, y] : c.changed) after[y * SCREEN_W + x] = 9;
-    const ScreenBox box = changed_box(before, after);
+    ChangedRows rows;
+    const ScreenBox box = changed_box(before, after, rows);
+    for (int y = 0; y < SCREEN_H; ++y) {
+      int x0 = SCREEN_W, x1 = 0;
+      for (const auto& [x, cy] : c.changed)
+        if (cy == y) x0 = std::min(x0, x), x1 = std::max(x1, x + 1);
+      const ScreenSpan span = rows[static_cast<size_t>(y)];
+      if (x1 == 0) EXPECT_GE(span.x0, span.x1) << c.what << ", row " << y;
+      else EXPECT_EQ((std::pair{span.x0, span.x1}), (std::pair{x0, x1})) << c.what << ", row " << y;
+    }
     EXPECT_EQ((std::array{box.x0, box.y0, box.x1, box.y1}), (std::array{c.box.x0, c.box.y0, c.box.x1, c.box.y1}))
         << c.what;
     EXPECT_EQ(box.empty(), c.changed.empty()) << c.what;

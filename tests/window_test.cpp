@@ -26,6 +26,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/retrace_timer.h"
 #include "run_process.h"
 #include "virtual_display.h"
 #include "velmic.h"
@@ -851,6 +852,8 @@ double cpu_seconds(pid_t pid) {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// Xvfb gives no vsync: the frames come from the 70.086 Hz timer, by default
+// and with --display-rate alike, and each is presented as it comes.
 TEST_F(WindowRun, SleepsAtTheVgaRateWhereVsyncDoesNotPace) {
   // Unoptimised or instrumented code spends far more on each frame: its CPU
   // use says nothing of the program's, and frames that overrun a tick wait
@@ -860,7 +863,8 @@ TEST_F(WindowRun, SleepsAtTheVgaRateWhereVsyncDoesNotPace) {
 #else
   constexpr bool optimised = false;
 #endif
-  for (const char* timing : {"", "--vga-timing"}) {
+  constexpr double VGA_HZ = 1e9 / VGA_RETRACE_PERIOD_NS;
+  for (const char* timing : {"", "--display-rate"}) {
     SCOPED_TRACE(timing);
     FrameStream stream;
     std::vector<std::string> args{"--dump", stream.path()};
@@ -873,22 +877,22 @@ TEST_F(WindowRun, SleepsAtTheVgaRateWhereVsyncDoesNotPace) {
     const size_t frames0 = stream.count();
     const double cpu0 = cpu_seconds(program.pid());
     const auto t0 = Clock::now();
-    std::this_thread::sleep_for(4s);
+    std::this_thread::sleep_for(5s);
     const double cpu = cpu_seconds(program.pid()) - cpu0;
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     const double rate = static_cast<double>(stream.count() - frames0) / wall;
     const double share = 100 * cpu / wall;
-    std::printf("window %s: %.1f frames/s, %.1f%% of one core\n", *timing ? timing : "(default)", rate, share);
+    std::printf("window %s: %.2f frames/s, %.1f%% of one core\n", *timing ? timing : "(default)", rate, share);
     if (optimised) {
-      EXPECT_LT(share, 10.0);
-      EXPECT_GT(rate, 60.0);
+      EXPECT_LE(share, 5.0);
+      EXPECT_NEAR(rate, VGA_HZ, VGA_HZ * 0.02);
     }
-    EXPECT_LT(rate, 72.0);
+    EXPECT_LT(rate, VGA_HZ * 1.02);
     kill(program.pid(), SIGTERM);
     EXPECT_EQ(program.wait(20s), 1) << program.err();
     ASSERT_TRUE(std::regex_match(program.out(), REPORT)) << program.out();
     if (optimised) {
-      EXPECT_GT(reported_rate(program.out()), 60.0) << program.out();
+      EXPECT_NEAR(reported_rate(program.out()), 69.99, 69.99 * 0.02) << program.out();
     }
     EXPECT_LT(reported_rate(program.out()), 72.0) << program.out();
   }

@@ -81,25 +81,26 @@ bool scaled_desktop(SDL_Window* window) {
   return pixel_width != width || pixel_height != height;
 }
 
-// Nearest-neighbour: each pixel of `part` (inside `where`) in `pixels` shows
-// the screen pixel under its centre. Rows that show the same screen row are
-// copies.
+// Nearest-neighbour: each pixel of `where` in `pixels` that shows a screen
+// pixel of `rows` shows the screen pixel under its centre. Rows that show
+// the same screen row are copies.
 void scale_picture(const std::array<uint32_t, SCREEN_BYTES>& picture, uint8_t* pixels, int pitch,
-                   const SDL_Rect& where, const SDL_Rect& part, std::vector<int>& source_column) {
+                   const SDL_Rect& where, const ChangedRows& rows, std::vector<int>& source_column) {
   source_column.resize(static_cast<size_t>(where.w));
   for (int x = 0; x < where.w; ++x) source_column[static_cast<size_t>(x)] = source_of(x, where.w, SCREEN_W);
-  const size_t row_bytes = static_cast<size_t>(part.w) * sizeof(uint32_t);
   int last_row = -1;                   // screen row shown by the previous output row
   const uint32_t* previous = nullptr;  // that output row
-  for (int y = part.y; y < part.y + part.h; ++y) {
-    auto* out = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(y) * pitch) + part.x;
-    const int row = source_of(y - where.y, where.h, SCREEN_H);
+  for (int y = 0; y < where.h; ++y) {
+    const int row = source_of(y, where.h, SCREEN_H);
+    const ScreenSpan span = rows[static_cast<size_t>(row)];
+    if (span.x0 >= span.x1) continue;
+    const int x0 = first_showing(span.x0, where.w, SCREEN_W), x1 = first_showing(span.x1, where.w, SCREEN_W);
+    auto* out = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(where.y + y) * pitch) + where.x;
     if (row == last_row) {
-      std::memcpy(out, previous, row_bytes);
+      std::memcpy(out + x0, previous + x0, static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
     } else {
       const uint32_t* in = picture.data() + row * SCREEN_W;  // the screen row
-      const int* column = source_column.data() + (part.x - where.x);
-      for (int x = 0; x < part.w; ++x) out[x] = in[column[x]];
+      for (int x = x0; x < x1; ++x) out[x] = in[source_column[static_cast<size_t>(x)]];
       last_row = row;
     }
     previous = out;
@@ -116,15 +117,17 @@ SDL_Rect picture_rect(int width, int height) {
                   static_cast<int>(h)};
 }
 
-ScreenBox changed_box(Frame before, Frame after) {
+ScreenBox changed_box(Frame before, Frame after, ChangedRows& rows) {
   ScreenBox box{SCREEN_W, SCREEN_H, 0, 0};
   for (int y = 0; y < SCREEN_H; ++y) {
     const uint8_t* a = before.data() + y * SCREEN_W;
     const uint8_t* b = after.data() + y * SCREEN_W;
+    rows[static_cast<size_t>(y)] = {};
     if (std::memcmp(a, b, SCREEN_W) == 0) continue;
     int first = 0, last = SCREEN_W;
     while (a[first] == b[first]) ++first;
     while (a[last - 1] == b[last - 1]) --last;
+    rows[static_cast<size_t>(y)] = {first, last};
     box = {std::min(box.x0, first), std::min(box.y0, y), std::max(box.x1, last), y + 1};
   }
   return box.y1 == 0 ? ScreenBox{} : box;
@@ -272,11 +275,14 @@ void SdlWindow::draw_in_surface(const Picture& picture) {
   const SDL_Rect where = picture_rect(surface->w, surface->h);
   const bool whole = redraw_all_ || surface != drawn_surface_ || surface->w != drawn_size_.first ||
                      surface->h != drawn_size_.second || picture.palette != drawn_palette_;
-  const SDL_Rect part = whole ? where : scaled_part(where, changed_box(drawn_pixels_, picture.pixels));
+  SDL_Rect part = where;
+  if (whole) changed_rows_.fill({0, SCREEN_W});
+  else part = scaled_part(where, changed_box(drawn_pixels_, picture.pixels, changed_rows_));
   if (whole) draw_bars(surface, where);
   if (part.w > 0 && part.h > 0) {
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-    scale_picture(picture_, static_cast<uint8_t*>(surface->pixels), surface->pitch, where, part, source_column_);
+    scale_picture(picture_, static_cast<uint8_t*>(surface->pixels), surface->pitch, where, changed_rows_,
+                  source_column_);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   }
   drawn_pixels_ = picture.pixels;

@@ -38,8 +38,15 @@ struct ScreenBox {
   bool empty() const { return x0 >= x1 || y0 >= y1; }
 };
 
-// The screen pixels that differ between two pictures, in one box.
-ScreenBox changed_box(Frame before, Frame after);
+// Screen columns x0 <= x < x1 of one row; empty when x0 >= x1.
+struct ScreenSpan {
+  int x0 = 0, x1 = 0;
+};
+using ChangedRows = std::array<ScreenSpan, SCREEN_H>;
+
+// The screen pixels that differ between two pictures, in one box; `rows`
+// gets those of each row.
+ScreenBox changed_box(Frame before, Frame after, ChangedRows& rows);
 // The pixels of the picture shown at `where` (nearest-neighbour) that show a
 // screen pixel of `box`.
 SDL_Rect scaled_part(const SDL_Rect& where, const ScreenBox& box);
@@ -79,6 +86,7 @@ class SdlWindow final : public DisplayMachine {
   PixelTable colours_{};                   // the picture's palette as 0xFFRRGGBB pixels
   std::array<uint32_t, SCREEN_BYTES> picture_{};  // the picture in those pixels
   std::vector<int> source_column_;         // per column of the scaled picture, its screen column
+  ChangedRows changed_rows_{};              // what changed since that picture
   std::array<uint8_t, SCREEN_BYTES> drawn_pixels_{};    // the picture the window surface shows
   std::array<uint8_t, PALETTE_BYTES> drawn_palette_{};  // and its palette
   const SDL_Surface* drawn_surface_ = nullptr;  // that surface
