@@ -40,12 +40,16 @@ struct LoggedFrame {
 
 class FrameLog final : public FrameSink {
  public:
-  explicit FrameLog(std::vector<LoggedFrame>& log) : log_(log) {}
+  FrameLog(std::vector<LoggedFrame>& log, int64_t& finished_ns) : log_(log), finished_ns_(finished_ns) {}
   void frame(uint64_t, Frame pixels, Palette) override { log_.push_back({monotonic_ns(), hash_of(pixels)}); }
-  bool finish(std::string&) override { return true; }
+  bool finish(std::string&) override {
+    finished_ns_ = monotonic_ns();  // the program's exit
+    return true;
+  }
 
  private:
   std::vector<LoggedFrame>& log_;
+  int64_t& finished_ns_;
 };
 
 struct DisplayKind {
@@ -109,6 +113,7 @@ struct Outcome {
   std::vector<Present> presents;
   std::vector<bool> shows;
   int64_t block_started_ns = -1;
+  int64_t finished_ns = -1;  // when the program terminated
   std::string report;
 
   double seconds() const { return static_cast<double>(frames.back().at_ns - frames.front().at_ns) / 1e9; }
@@ -138,7 +143,7 @@ Outcome run_program(DisplayKind kind, uint64_t frames, bool display_rate = false
   options.display_rate = display_rate;
   TestDisplay display(options, breaks, kind);
   Outcome run;
-  display.add_sink(std::make_unique<FrameLog>(run.frames));
+  display.add_sink(std::make_unique<FrameLog>(run.frames, run.finished_ns));
   auto program = std::make_unique<VelmicProgram>(display, Variant::A);
   testing::internal::CaptureStdout();
   display.run([&] { program->START(); });
@@ -219,6 +224,17 @@ TEST(DisplayThread, AHangingPresentDoesNotHoldTheFrameLoopBack) {
   EXPECT_LE(std::max(before, across) - std::min(before, across), 1u);
   EXPECT_NEAR(static_cast<double>(across), VGA_HZ, 1.0);
   expect_presents_are_finished_frames(run);
+}
+
+TEST(DisplayThread, ADisplayStuckInAPresentDoesNotKeepTheProgramFromEnding) {
+  // Present 60 (at about 1 s) hangs for 4 s; the run ends after frame 71.
+  const Outcome run = run_program({SECOND_NS / 60, 60, 4 * SECOND_NS}, 71);
+  ASSERT_GT(run.block_started_ns, 0);
+  ASSERT_GT(run.finished_ns, 0);
+  const double after_block = static_cast<double>(run.finished_ns - run.block_started_ns) / 1e9;
+  std::printf("the program ended %.2f s into the 4 s present\n", after_block);
+  EXPECT_LT(after_block, 3.5);
+  EXPECT_EQ(run.frames.size(), 71u);
 }
 
 TEST(DisplayThread, DisplayRateTakesTheVsyncAsTheRetrace) {

@@ -419,6 +419,14 @@ std::vector<Pixels> headless_frames(size_t count, const std::vector<std::pair<si
   return frames;
 }
 
+// Mesa's software OpenGL, once it has drawn, and SDL's Wayland driver keep
+// memory that the leak checker of a sanitizer build cannot tell from ours:
+// for those runs it is off.
+std::string without_leak_check() {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  return "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0";
+}
+
 class WindowRun : public ::testing::Test {
  public:
   void SetUp() override {
@@ -498,10 +506,7 @@ TEST_F(WindowRun, ShowsThePresentedFramesScaledTo4By3AndLetterboxed) {
   const Step start{{}, 960, 720, {0, 0, 960, 720}};
   const Step wide{std::pair{800, 480}, 800, 480, {80, 0, 640, 480}};
   const Step tall{std::pair{640, 600}, 640, 600, {0, 60, 640, 480}};
-  // Mesa's software OpenGL, once it has drawn, keeps memory that the leak
-  // checker of a sanitizer build cannot tell from ours.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string mesa_leaks = "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0";
+  const std::string mesa_leaks = without_leak_check();
   const Run runs[] = {
       {"variant A", VELMIC_A_PATH, Variant::A, {}, {start, wide, tall}},
       {"variant B", VELMIC_B_PATH, Variant::B, {}, {start, tall}},
@@ -809,7 +814,7 @@ class WaylandRun : public WindowRun, public ::testing::WithParamInterface<int> {
   // The program's environment: Wayland only.
   std::vector<std::string> wayland_environment() const {
     std::vector<std::string> env = environment({"WAYLAND_DISPLAY=" + SOCKET, "XDG_RUNTIME_DIR=" + runtime_dir_,
-                                                "SDL_VIDEODRIVER=wayland"});
+                                                "SDL_VIDEODRIVER=wayland", without_leak_check()});
     std::erase_if(env, [](const std::string& var) { return var.rfind("DISPLAY=", 0) == 0; });
     return env;
   }

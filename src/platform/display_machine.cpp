@@ -57,7 +57,9 @@ void DisplayMachine::set_video_mode(VideoMode mode) {
   lock.unlock();
   wake();
   lock.lock();
-  changed_.wait(lock, [&] { return mode_done_ >= request; });
+  // Bounded: a display stuck in a present (a compositor that holds back the
+  // vsync of a hidden window) must not keep the program from ending.
+  changed_.wait_for(lock, MODE_SET_WAIT, [&] { return mode_done_ >= request; });
 }
 
 void DisplayMachine::load_palette(Palette pal) {

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -97,6 +98,8 @@ class DisplayMachine : public Machine {
   // Longest sleep of the display thread when nothing happens; every change
   // wakes it earlier.
   static constexpr int IDLE_WAIT_MS = 100;
+  // Longest wait of a mode set for the display to show or hide.
+  static constexpr std::chrono::seconds MODE_SET_WAIT{2};
 
   struct Requests {
     bool program_done = false;
