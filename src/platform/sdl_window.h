@@ -11,8 +11,11 @@
 // handles SDL's events and presents. A GPU draws the picture and presents at
 // the display's vsync. Where OpenGL is only a software rasteriser (a virtual X
 // server, a machine without GPU drivers) the picture is scaled here into the
-// window's own pixels, far cheaper, and each frame is presented as it comes;
-// so it is where vsync turns out not to pace the presents.
+// window's own pixels, far cheaper, redrawing only what changed, and each
+// frame is presented as it comes; so it is where vsync turns out not to pace
+// the presents. Where the window has no pixels of its own (Wayland) or they
+// would be enlarged by the desktop (a scale factor, high DPI), the software
+// OpenGL draws after all, at the real pixel size.
 #pragma once
 
 #include <SDL.h>
