@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <ctime>
-#include <mutex>
 #include <set>
 #include <thread>
 
@@ -16,6 +14,16 @@
 
 namespace velmic {
 namespace {
+
+// Timing is checked closely only in an optimised build: sanitized code spends
+// far more on each frame, and a frame that overruns a tick waits for the next
+// one, so there the rates can only fall short. Every build checks that no
+// rate is ever too high and that every picture presented is a finished frame.
+#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__)
+constexpr bool TIMED = true;
+#else
+constexpr bool TIMED = false;
+#endif
 
 constexpr int64_t SECOND_NS = 1'000'000'000;
 constexpr double VGA_HZ = 1e9 / VGA_RETRACE_PERIOD_NS;  // 70.086
@@ -88,24 +96,10 @@ class TestDisplay final : public DisplayMachine {
     presents.push_back({monotonic_ns(), picture.version, picture.frame, hash_of(picture.pixels)});
   }
   bool vsync_paces() override { return kind_.vsync_period_ns > 0; }
-  void take_events(int wait_ms) override {
-    std::unique_lock lock(mutex_);
-    wake_.wait_for(lock, std::chrono::milliseconds(wait_ms), [&] { return woken_; });
-    woken_ = false;
-  }
-  void wake() override {
-    {
-      std::lock_guard lock(mutex_);
-      woken_ = true;
-    }
-    wake_.notify_one();
-  }
+  void take_events() override {}
 
   const DisplayKind kind_;
   int64_t first_vsync_ns_ = -1;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool woken_ = false;
 };
 
 struct Outcome {
@@ -194,24 +188,33 @@ TEST(DisplayThread, AtEveryVsyncTheNewestFrameAndTheFrameLoopAtTheVgaRate) {
     std::printf("%s: %.2f frames/s, %.2f presents/s, %.0f%% of the frames shown\n", c.what, run.frame_rate(),
                 run.present_rate(), 100 * shown);
     ASSERT_EQ(run.frames.size(), 351u);
-    EXPECT_NEAR(run.frame_rate(), VGA_HZ, VGA_HZ * 0.02);
-    // Within 5%: a present the busy machine wakes late for misses its vsync.
-    EXPECT_NEAR(run.present_rate(), display_hz, display_hz * 0.05);
-    EXPECT_GE(shown, c.min_shown);
+    EXPECT_LE(run.frame_rate(), VGA_HZ * 1.02);
+    EXPECT_LE(run.present_rate(), display_hz * 1.02);
     expect_presents_are_finished_frames(run);
-    expect_report_near(run, 69.99);
+    if (TIMED) {
+      EXPECT_NEAR(run.frame_rate(), VGA_HZ, VGA_HZ * 0.02);
+      // Within 5%: a present the busy machine wakes late for misses its vsync.
+      EXPECT_NEAR(run.present_rate(), display_hz, display_hz * 0.05);
+      EXPECT_GE(shown, c.min_shown);
+      expect_report_near(run, 69.99);
+    }
     EXPECT_EQ(run.shows, (std::vector<bool>{true, false}));
   }
 }
 
 TEST(DisplayThread, WithoutVsyncEachNewFrameIsPresentedOnce) {
   const Outcome run = run_program({}, 141);  // 2 s
-  EXPECT_NEAR(run.frame_rate(), VGA_HZ, VGA_HZ * 0.02);
+  EXPECT_LE(run.frame_rate(), VGA_HZ * 1.02);
+  if (TIMED) {
+    EXPECT_NEAR(run.frame_rate(), VGA_HZ, VGA_HZ * 0.02);
+  }
   std::set<uint64_t> versions;
   for (const Present& p : run.presents) EXPECT_TRUE(versions.insert(p.version).second) << "presented twice";
   // The cleared screen, the palette, then the frames; one may give way to the
   // next if both come in one present.
-  EXPECT_GE(run.frames_presented().size(), run.frames.size() * 95 / 100);
+  if (TIMED) {
+    EXPECT_GE(run.frames_presented().size(), run.frames.size() * 95 / 100);
+  }
   expect_presents_are_finished_frames(run);
 }
 
@@ -222,8 +225,10 @@ TEST(DisplayThread, AHangingPresentDoesNotHoldTheFrameLoopBack) {
   const size_t before = run.frames_between(run.block_started_ns - SECOND_NS, run.block_started_ns);
   const size_t across = run.frames_between(run.block_started_ns, run.block_started_ns + SECOND_NS);
   std::printf("frames in the second before the hanging present: %zu, from it on: %zu\n", before, across);
-  EXPECT_LE(std::max(before, across) - std::min(before, across), 1u);
-  EXPECT_NEAR(static_cast<double>(across), VGA_HZ, 1.0);
+  if (TIMED) {
+    EXPECT_LE(std::max(before, across) - std::min(before, across), 1u);
+    EXPECT_NEAR(static_cast<double>(across), VGA_HZ, 1.0);
+  }
   expect_presents_are_finished_frames(run);
 }
 
@@ -245,7 +250,9 @@ TEST(DisplayThread, DisplayRateTakesTheVsyncAsTheRetrace) {
   // refresh (a busy machine, a sanitizer build) waits for the next, so the
   // rate can only fall short.
   EXPECT_LE(run.frame_rate(), 60.0 * 1.02);
-  EXPECT_GE(run.frame_rate(), 60.0 * 0.9);
+  if (TIMED) {
+    EXPECT_GE(run.frame_rate(), 60.0 * 0.9);
+  }
   // Every frame is presented, and once (the last one ends the run before its
   // vsync comes).
   std::set<uint64_t> frames;
@@ -256,7 +263,11 @@ TEST(DisplayThread, DisplayRateTakesTheVsyncAsTheRetrace) {
 
 TEST(DisplayThread, DisplayRateWithoutVsyncKeepsTheVgaRate) {
   const Outcome run = run_program({}, 71, true);  // 1 s
-  EXPECT_NEAR(run.frame_rate(), VGA_HZ, VGA_HZ * 0.02);
+  // Presents that return at once must not let the frames run free.
+  EXPECT_LE(run.frame_rate(), VGA_HZ * 1.02);
+  if (TIMED) {
+    EXPECT_GE(run.frame_rate(), VGA_HZ * 0.9);
+  }
 }
 
 TEST(PictureExchange, TheNewestFinishedPictureAndNeverTheOneBeingFilled) {

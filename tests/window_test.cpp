@@ -831,10 +831,16 @@ TEST_P(WaylandRun, FullScreenAtTheRealPixelSize) {
   XClient x(display_.name());
   ASSERT_EQ(x.size(*output_), (std::pair{2240, 1680}));
   ASSERT_TRUE(stream.wait_for(10)) << program.err();
-  stream.after(10);  // full screen by now
-  const Capture shown = x.capture(*output_);
-  const size_t presented = stream.after(2);
-  const auto nearest = no_presented_frame_in(shown, stream, presented, {0, 0, 2240, 1680}, colours_of(Variant::A));
+  // The window goes full screen when the compositor says so: looked at until
+  // it shows a presented frame, for at most 5 s.
+  std::optional<std::string> nearest;
+  for (const auto end = Clock::now() + 5s; Clock::now() < end;) {
+    stream.after(5);
+    const Capture shown = x.capture(*output_);
+    const size_t presented = stream.after(2);
+    nearest = no_presented_frame_in(shown, stream, presented, {0, 0, 2240, 1680}, colours_of(Variant::A));
+    if (!nearest) break;
+  }
   EXPECT_FALSE(nearest) << "no presented frame matches; the last " << *nearest;
   kill(program.pid(), SIGINT);
   EXPECT_EQ(program.wait(20s), 1) << program.err();

@@ -117,7 +117,21 @@ bool DisplayMachine::wait_for_vsync() {
   return vsync_;
 }
 
+void DisplayMachine::wake() {
+  {
+    std::lock_guard lock(mutex_);
+    woken_ = true;
+  }
+  wake_.notify_one();
+}
+
 // --- the display's side
+
+void DisplayMachine::wait_for_wake(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  wake_.wait_for(lock, timeout, [&] { return woken_; });
+  woken_ = false;
+}
 
 void DisplayMachine::key_typed(uint8_t scan) {
   std::lock_guard lock(typed_mutex_);
@@ -131,7 +145,8 @@ void DisplayMachine::key_typed(uint8_t scan) {
 void DisplayMachine::show_pictures() {
   for (;;) {
     const bool every_vsync = shown_ && !display_rate_ && vsync_paces();
-    take_events(every_vsync || pictures_.has_newer() ? 0 : IDLE_WAIT_MS);
+    if (!every_vsync && !pictures_.has_newer()) wait_for_wake(EVENT_POLL);
+    take_events();
     const Requests requests = take_requests();
     apply_mode(requests);
     if (requests.program_done) return;

@@ -84,20 +84,19 @@ class DisplayMachine : public Machine {
   // Whether present() waits for the display's vsync. May turn false for good
   // once presents have turned out not to wait.
   virtual bool vsync_paces() = 0;
-  // Handles the window system's events: waits up to `wait_ms` for one, or
-  // for wake(), when there is none.
-  virtual void take_events(int wait_ms) = 0;
-  // Any thread: ends a wait of take_events() at once, or the next one.
-  virtual void wake() = 0;
+  // Handles the window system's events that have come; returns at once.
+  virtual void take_events() = 0;
 
   // From take_events(): a key press, the window's close button.
   void key_typed(uint8_t scan);
   void close_requested() { close_requested_ = true; }
 
  private:
-  // Longest sleep of the display thread when nothing happens; every change
-  // wakes it earlier.
-  static constexpr int IDLE_WAIT_MS = 100;
+  // Longest sleep of the display thread between two looks at the window
+  // system's events; a new picture or a mode change wakes it earlier. (SDL's
+  // own wait, woken from another thread, can send its wake-up to a window
+  // X no longer knows, which ends the process.)
+  static constexpr std::chrono::milliseconds EVENT_POLL{10};
   // Longest wait of a mode set for the display to show or hide.
   static constexpr std::chrono::seconds MODE_SET_WAIT{2};
 
@@ -107,6 +106,8 @@ class DisplayMachine : public Machine {
     bool shown = false;
   };
 
+  void wake();
+  void wait_for_wake(std::chrono::milliseconds timeout);
   void publish_screen();
   void show_pictures();
   Requests take_requests();
@@ -129,6 +130,8 @@ class DisplayMachine : public Machine {
   bool want_shown_ = false;
   uint64_t presented_version_ = 0;
   bool vsync_ = false;            // vsync_paces() after the last present
+  bool woken_ = false;            // something for the display thread to do
+  std::condition_variable wake_;
 
   std::mutex typed_mutex_;
   std::vector<uint8_t> typed_;    // keys pressed, not yet in the key buffer

@@ -175,11 +175,6 @@ bool SdlWindow::create(const Options& options, std::string& error) {
     return false;
   }
   if (!choose_drawing(error)) return false;
-  wake_event_ = SDL_RegisterEvents(1);
-  if (wake_event_ == static_cast<Uint32>(-1)) {
-    error = sdl_error("cannot open a window");
-    return false;
-  }
   // Keys are read as key presses; no text input, no input method.
   SDL_StopTextInput();
   // Full screen shows nothing but the picture; the demo has no use for the
@@ -319,17 +314,9 @@ void SdlWindow::check_vsync() {
   last_present_cpu_ns_ = cpu;
 }
 
-void SdlWindow::take_events(int wait_ms) {
+void SdlWindow::take_events() {
   SDL_Event event;
-  if (!(wait_ms > 0 ? SDL_WaitEventTimeout(&event, wait_ms) : SDL_PollEvent(&event))) return;
-  do take_event(event);
-  while (SDL_PollEvent(&event));
-}
-
-void SdlWindow::wake() {
-  SDL_Event event{};
-  event.type = wake_event_;
-  SDL_PushEvent(&event);
+  while (SDL_PollEvent(&event)) take_event(event);
 }
 
 void SdlWindow::take_event(const SDL_Event& event) {

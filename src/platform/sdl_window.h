@@ -69,8 +69,7 @@ class SdlWindow final : public DisplayMachine {
   void show(bool shown) override;
   void present(const Picture& picture) override;
   bool vsync_paces() override { return vsync_; }
-  void take_events(int wait_ms) override;
-  void wake() override;
+  void take_events() override;
 
   void expand(const Picture& picture);
   void draw_with_renderer();
@@ -84,7 +83,6 @@ class SdlWindow final : public DisplayMachine {
   SDL_Renderer* renderer_ = nullptr;       // null when drawing in the window surface
   SDL_Texture* texture_ = nullptr;         // the picture, for the renderer
   bool video_started_ = false;
-  Uint32 wake_event_ = 0;                  // an event of our own, pushed by wake()
   uint64_t expanded_version_ = 0;          // the picture now in picture_ (and the texture)
   PixelTable colours_{};                   // the picture's palette as 0xFFRRGGBB pixels
   std::array<uint32_t, SCREEN_BYTES> picture_{};  // the picture in those pixels
