@@ -96,7 +96,7 @@ class DisplayMachine : public Machine {
   // system's events; a new picture or a mode change wakes it earlier. (SDL's
   // own wait, woken from another thread, can send its wake-up to a window
   // X no longer knows, which ends the process.)
-  static constexpr std::chrono::milliseconds EVENT_POLL{10};
+  static constexpr std::chrono::milliseconds EVENT_POLL{20};
   // Longest wait of a mode set for the display to show or hide.
   static constexpr std::chrono::seconds MODE_SET_WAIT{2};
 

@@ -82,25 +82,30 @@ bool scaled_desktop(SDL_Window* window) {
 }
 
 // Nearest-neighbour: each pixel of `where` in `pixels` that shows a screen
-// pixel of `rows` shows the screen pixel under its centre. Rows that show
-// the same screen row are copies.
+// pixel of `rows` shows the screen pixel under its centre. Screen column c
+// fills the scaled columns first_column[c] up to first_column[c + 1]; rows
+// that show the same screen row are copies.
 void scale_picture(const std::array<uint32_t, SCREEN_BYTES>& picture, uint8_t* pixels, int pitch,
-                   const SDL_Rect& where, const ChangedRows& rows, std::vector<int>& source_column) {
-  source_column.resize(static_cast<size_t>(where.w));
-  for (int x = 0; x < where.w; ++x) source_column[static_cast<size_t>(x)] = source_of(x, where.w, SCREEN_W);
+                   const SDL_Rect& where, const ChangedRows& rows, std::vector<int>& first_column) {
+  first_column.resize(SCREEN_W + 1);
+  for (int c = 0; c <= SCREEN_W; ++c) first_column[static_cast<size_t>(c)] = first_showing(c, where.w, SCREEN_W);
   int last_row = -1;                   // screen row shown by the previous output row
   const uint32_t* previous = nullptr;  // that output row
   for (int y = 0; y < where.h; ++y) {
     const int row = source_of(y, where.h, SCREEN_H);
     const ScreenSpan span = rows[static_cast<size_t>(row)];
     if (span.x0 >= span.x1) continue;
-    const int x0 = first_showing(span.x0, where.w, SCREEN_W), x1 = first_showing(span.x1, where.w, SCREEN_W);
+    const int x0 = first_column[static_cast<size_t>(span.x0)], x1 = first_column[static_cast<size_t>(span.x1)];
     auto* out = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(where.y + y) * pitch) + where.x;
     if (row == last_row) {
       std::memcpy(out + x0, previous + x0, static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
     } else {
       const uint32_t* in = picture.data() + row * SCREEN_W;  // the screen row
-      for (int x = x0; x < x1; ++x) out[x] = in[source_column[static_cast<size_t>(x)]];
+      int x = x0;
+      for (int c = span.x0; c < span.x1; ++c) {
+        const uint32_t colour = in[c];
+        for (const int end = first_column[static_cast<size_t>(c) + 1]; x < end; ++x) out[x] = colour;
+      }
       last_row = row;
     }
     previous = out;
@@ -277,7 +282,7 @@ void SdlWindow::draw_in_surface(const Picture& picture) {
   if (part.w > 0 && part.h > 0) {
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     scale_picture(picture_, static_cast<uint8_t*>(surface->pixels), surface->pitch, where, changed_rows_,
-                  source_column_);
+                  first_column_);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   }
   drawn_pixels_ = picture.pixels;

@@ -86,7 +86,7 @@ class SdlWindow final : public DisplayMachine {
   uint64_t expanded_version_ = 0;          // the picture now in picture_ (and the texture)
   PixelTable colours_{};                   // the picture's palette as 0xFFRRGGBB pixels
   std::array<uint32_t, SCREEN_BYTES> picture_{};  // the picture in those pixels
-  std::vector<int> source_column_;         // per column of the scaled picture, its screen column
+  std::vector<int> first_column_;          // per screen column, the first scaled column showing it
   ChangedRows changed_rows_{};              // what changed since that picture
   std::array<uint8_t, SCREEN_BYTES> drawn_pixels_{};    // the picture the window surface shows
   std::array<uint8_t, PALETTE_BYTES> drawn_palette_{};  // and its palette
