@@ -895,7 +895,9 @@ TEST_F(WindowRun, SleepsAtTheVgaRateWhereVsyncDoesNotPace) {
     const double share = 100 * cpu / wall;
     std::printf("window %s: %.2f frames/s, %.1f%% of one core\n", *timing ? timing : "(default)", rate, share);
     if (optimised) {
-      if (!*timing) EXPECT_LE(share, 5.0);  // the default timing's promise
+      if (!*timing) {
+        EXPECT_LE(share, 5.0);  // the default timing's promise
+      }
       EXPECT_NEAR(rate, VGA_HZ, VGA_HZ * 0.02);
     }
     EXPECT_LT(rate, VGA_HZ * 1.02);
