@@ -28,7 +28,7 @@ std::string find_in_path(const std::string& name) {
   return "";
 }
 
-bool VirtualDisplay::start(std::string& why) {
+bool VirtualDisplay::start(std::string& why, const std::string& screen) {
   const std::string xvfb = find_in_path("Xvfb");
   if (xvfb.empty()) {
     why = "Xvfb is not installed";
@@ -45,7 +45,7 @@ bool VirtualDisplay::start(std::string& why) {
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> strings{xvfb, "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+  std::vector<std::string> strings{xvfb, "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp",
                                    "-noreset"};
   std::vector<char*> argv;
   for (auto& s : strings) argv.push_back(s.data());

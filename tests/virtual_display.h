@@ -17,8 +17,9 @@ class VirtualDisplay {
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;
   ~VirtualDisplay();
 
-  // False, with `why`, when no Xvfb can be started here.
-  bool start(std::string& why);
+  // False, with `why`, when no Xvfb can be started here. `screen` is
+  // WIDTHxHEIGHTxDEPTH.
+  bool start(std::string& why, const std::string& screen = "1280x1024x24");
   const std::string& name() const { return name_; }  // ":N"
 
  private:

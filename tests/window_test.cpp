@@ -26,6 +26,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/retrace_timer.h"
 #include "run_process.h"
 #include "virtual_display.h"
 #include "velmic.h"
@@ -247,6 +248,57 @@ class XClient {
     XResizeWindow(display_, w, width, height);
     XSync(display_, False);
   }
+  // True once a window manager runs (EWMH's check window is set).
+  bool wait_for_window_manager(std::chrono::milliseconds timeout = 20s) {
+    const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+    const auto end = Clock::now() + timeout;
+    while (Clock::now() < end) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0, left = 0;
+      unsigned char* data = nullptr;
+      const bool set = XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &items, &left, &data) == Success && data && items == 1;
+      if (data) XFree(data);
+      if (set) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+  // The window's title (EWMH's _NET_WM_NAME), "" if none.
+  std::string title_of(Window w) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display_, w, XInternAtom(display_, "_NET_WM_NAME", False), 0, 256, False,
+                           XInternAtom(display_, "UTF8_STRING", False), &type, &format, &items, &left,
+                           &data) == Success && data)
+      title.assign(reinterpret_cast<const char*>(data), items);
+    if (data) XFree(data);
+    return title;
+  }
+  // The viewable top-level window whose title begins with `name`.
+  std::optional<Window> wait_for_window_named(const std::string& name, std::chrono::milliseconds timeout = 20s) {
+    const auto end = Clock::now() + timeout;
+    while (Clock::now() < end) {
+      Window root = 0, parent = 0, *children = nullptr;
+      unsigned count = 0;
+      std::optional<Window> found;
+      if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i) {
+          if (title_of(children[i]).rfind(name, 0) == 0 && viewable(children[i])) found = children[i];
+        }
+      }
+      if (children) XFree(children);
+      if (found) return found;
+      std::this_thread::sleep_for(20ms);
+    }
+    return std::nullopt;
+  }
+  void maximise(Window w) { set_maximised(w, true); }
+  void unmaximise(Window w) { set_maximised(w, false); }
   // What a window manager sends when the close button is pressed.
   void send_close(Window w) {
     XEvent e{};
@@ -261,26 +313,47 @@ class XClient {
   }
 
  private:
-  std::optional<Window> window_of(pid_t pid) {
-    const Atom pid_atom = XInternAtom(display_, "_NET_WM_PID", False);
+  // The request of EWMH that a pager or a title bar's button makes.
+  void set_maximised(Window w, bool on) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(display_, "_NET_WM_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = on ? 1 : 0;  // add, remove
+    e.xclient.data.l[1] = static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    e.xclient.data.l[2] = static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    e.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(display_, False);
+  }
+
+  // Searched through the whole tree: a window manager puts each top-level
+  // window into a frame of its own.
+  std::optional<Window> window_of(pid_t pid) { return window_of(pid, DefaultRootWindow(display_)); }
+  std::optional<Window> window_of(pid_t pid, Window parent_window) {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return std::nullopt;
+    if (!XQueryTree(display_, parent_window, &root, &parent, &children, &count)) return std::nullopt;
     std::optional<Window> found;
     for (unsigned i = 0; i < count && !found; ++i) {
-      Atom type = 0;
-      int format = 0;
-      unsigned long items = 0, left = 0;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(display_, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &left,
-                             &data) == Success &&
-          data && items == 1 && *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid) &&
-          viewable(children[i]))
-        found = children[i];
-      if (data) XFree(data);
+      if (belongs_to(children[i], pid) && viewable(children[i])) found = children[i];
+      else found = window_of(pid, children[i]);
     }
     if (children) XFree(children);
     return found;
+  }
+  bool belongs_to(Window w, pid_t pid) {
+    const Atom pid_atom = XInternAtom(display_, "_NET_WM_PID", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* data = nullptr;
+    const bool ours = XGetWindowProperty(display_, w, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                                         &left, &data) == Success &&
+                      data && items == 1 && *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid);
+    if (data) XFree(data);
+    return ours;
   }
 
   Display* display_;
@@ -346,11 +419,19 @@ std::vector<Pixels> headless_frames(size_t count, const std::vector<std::pair<si
   return frames;
 }
 
+// Mesa's software OpenGL, once it has drawn, and SDL's Wayland driver keep
+// memory that the leak checker of a sanitizer build cannot tell from ours:
+// for those runs it is off.
+std::string without_leak_check() {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  return "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0";
+}
+
 class WindowRun : public ::testing::Test {
  public:
   void SetUp() override {
     std::string why;
-    if (!display_.start(why)) GTEST_SKIP() << "no virtual X server: " << why;
+    if (!display_.start(why, screen_)) GTEST_SKIP() << "no virtual X server: " << why;
     xdotool_ = find_in_path("xdotool");
     ASSERT_FALSE(xdotool_.empty()) << "xdotool is needed to type keys";
   }
@@ -379,9 +460,33 @@ class WindowRun : public ::testing::Test {
     ASSERT_EQ(r.exit_code, 0) << r.err;
   }
 
+  std::string screen_ = "1280x1024x24";  // the virtual server's screen
   VirtualDisplay display_;
   std::string xdotool_;
 };
+
+// The newest frames presented, from the last backwards, until one is what
+// `shown` shows at `picture`: nothing when one is, else how the last differs.
+std::optional<std::string> no_presented_frame_in(const Capture& shown, FrameStream& stream, size_t presented,
+                                                 const Rect& picture, const std::array<uint32_t, 256>& colours) {
+  std::optional<std::string> nearest = "no frame";
+  for (size_t i = presented; i-- > 0 && nearest;) {
+    auto d = difference(shown, stream.frame(i), picture, colours);
+    if (!d || i + 1 == presented) nearest = d;
+  }
+  return nearest;
+}
+
+// Where the program puts the picture in a window of that size, worked out
+// here on its own.
+Rect picture_in(int width, int height) {
+  if (width * 3 > height * 4) {
+    const int w = (2 * height * 4 + 3) / 6;
+    return {(width - w) / 2, 0, w, height};
+  }
+  const int h = (2 * width * 3 + 4) / 8;
+  return {0, (height - h) / 2, width, h};
+}
 
 TEST_F(WindowRun, ShowsThePresentedFramesScaledTo4By3AndLetterboxed) {
   struct Step {
@@ -401,10 +506,7 @@ TEST_F(WindowRun, ShowsThePresentedFramesScaledTo4By3AndLetterboxed) {
   const Step start{{}, 960, 720, {0, 0, 960, 720}};
   const Step wide{std::pair{800, 480}, 800, 480, {80, 0, 640, 480}};
   const Step tall{std::pair{640, 600}, 640, 600, {0, 60, 640, 480}};
-  // Mesa's software OpenGL, once it has drawn, keeps memory that the leak
-  // checker of a sanitizer build cannot tell from ours.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string mesa_leaks = "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0";
+  const std::string mesa_leaks = without_leak_check();
   const Run runs[] = {
       {"variant A", VELMIC_A_PATH, Variant::A, {}, {start, wide, tall}},
       {"variant B", VELMIC_B_PATH, Variant::B, {}, {start, tall}},
@@ -431,11 +533,7 @@ TEST_F(WindowRun, ShowsThePresentedFramesScaledTo4By3AndLetterboxed) {
       const size_t presented = stream.after(2);  // the frame shown has reached the stream
       ASSERT_EQ(shown.width, step.width);
       ASSERT_EQ(shown.height, step.height);
-      std::optional<std::string> nearest = "no frame";
-      for (size_t i = presented; i-- > 0 && nearest;) {
-        auto d = difference(shown, stream.frame(i), step.picture, colours);
-        if (!d || i + 1 == presented) nearest = d;
-      }
+      const auto nearest = no_presented_frame_in(shown, stream, presented, step.picture, colours);
       EXPECT_FALSE(nearest) << step.width << "x" << step.height << ": no presented frame matches; the last "
                             << *nearest;
     }
@@ -631,6 +729,173 @@ TEST_F(WindowRun, EveryWayOutRunsTheExitSequence) {
   }
 }
 
+// Under a real window manager (Debian's openbox) on a screen of 1600 x 1000:
+// the window is in a frame of the manager's, which decides its size.
+class WindowManagerRun : public WindowRun {
+ public:
+  WindowManagerRun() { screen_ = "1600x1000x24"; }
+  void SetUp() override {
+    WindowRun::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const std::string openbox = find_in_path("openbox");
+    ASSERT_FALSE(openbox.empty()) << "openbox is needed for the window manager tests";
+    manager_.emplace(openbox, std::vector<std::string>{"--sm-disable"}, environment());
+    XClient x(display_.name());
+    ASSERT_TRUE(x.connected());
+    ASSERT_TRUE(x.wait_for_window_manager()) << "openbox did not start: " << manager_->err();
+  }
+
+  // Waits until `window` is `width` x `height`; its size then.
+  static std::pair<int, int> settled_size(XClient& x, Window window, std::pair<int, int> size) {
+    for (int i = 0; i < 500 && x.size(window) != size; ++i) std::this_thread::sleep_for(10ms);
+    return x.size(window);
+  }
+
+  std::optional<Child> manager_;
+};
+
+TEST_F(WindowManagerRun, FullScreenFillsTheScreenPillarboxedAt4By3) {
+  FrameStream stream;
+  Child program(VELMIC_A_PATH, {"--fullscreen", "--dump", stream.path()}, environment());
+  XClient x(display_.name());
+  const auto window = x.wait_for_window(program.pid());
+  ASSERT_TRUE(window) << program.err();
+  ASSERT_EQ(settled_size(x, *window, {1600, 1000}), (std::pair{1600, 1000}));
+  stream.after(5);  // drawn at the new size
+  const Capture shown = x.capture(*window);
+  const size_t presented = stream.after(2);
+  const Rect picture{133, 0, 1333, 1000};  // black bars of 133 and 134 pixels
+  const auto nearest = no_presented_frame_in(shown, stream, presented, picture, colours_of(Variant::A));
+  EXPECT_FALSE(nearest) << "no presented frame matches; the last " << *nearest;
+  x.focus(*window);
+  type({"key", "Escape"});
+  EXPECT_EQ(program.wait(20s), 1) << program.err();
+  EXPECT_TRUE(std::regex_match(program.out(), REPORT)) << program.out();
+}
+
+TEST_F(WindowManagerRun, ResizedByTheWindowManagerThePictureFollows) {
+  FrameStream stream;
+  Child program(VELMIC_A_PATH, {"--dump", stream.path()}, environment());
+  XClient x(display_.name());
+  const auto window = x.wait_for_window(program.pid());
+  ASSERT_TRUE(window) << program.err();
+  ASSERT_EQ(settled_size(x, *window, {960, 720}), (std::pair{960, 720}));
+  struct Step {
+    const char* what;
+    std::function<void()> resize;
+    std::optional<std::pair<int, int>> size;  // the size it must get; none when the manager decides
+  };
+  const Step steps[] = {
+      {"asked for 800 x 480", [&] { x.resize(*window, 800, 480); }, std::pair{800, 480}},
+      {"maximised", [&] { x.maximise(*window); }, std::nullopt},
+      {"asked for 640 x 600", [&] { x.unmaximise(*window); x.resize(*window, 640, 600); }, std::pair{640, 600}},
+  };
+  std::pair<int, int> size = x.size(*window);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.resize();
+    if (step.size) {
+      size = settled_size(x, *window, *step.size);
+      ASSERT_EQ(size, *step.size);
+    } else {
+      for (int i = 0; i < 500 && x.size(*window) == size; ++i) std::this_thread::sleep_for(10ms);
+      std::this_thread::sleep_for(200ms);  // the manager's last word
+      size = x.size(*window);
+      EXPECT_GT(size.first, 1200) << "not maximised";
+    }
+    std::printf("%s: %d x %d\n", step.what, size.first, size.second);
+    stream.after(5);
+    const Capture shown = x.capture(*window);
+    const size_t presented = stream.after(2);
+    ASSERT_EQ((std::pair{shown.width, shown.height}), size);
+    const auto nearest =
+        no_presented_frame_in(shown, stream, presented, picture_in(size.first, size.second), colours_of(Variant::A));
+    EXPECT_FALSE(nearest) << size.first << "x" << size.second << ": no presented frame matches; the last "
+                          << *nearest;
+  }
+  x.send_close(*window);
+  EXPECT_EQ(program.wait(20s), 1) << program.err();
+  EXPECT_TRUE(std::regex_match(program.out(), REPORT)) << program.out();
+}
+
+// A Wayland desktop (Weston, shown in a window of the virtual X server) whose
+// output is 2240 x 1680 pixels, at a scale factor of 1 and of 2 (high DPI:
+// 1120 x 840 in size). The program runs full screen on it through SDL's
+// Wayland driver, with Mesa's software OpenGL as the only renderer; each of
+// the 2240 x 1680 pixels must show the screen pixel under its centre: at a
+// scale of 2 too the picture is drawn at the real pixel size, not at the
+// size and enlarged. (7 pixels a column and 8.4 a row: no pixel centre on an
+// edge, and a picture of half the size enlarged twice could not give that.)
+class WaylandRun : public WindowRun, public ::testing::WithParamInterface<int> {
+ public:
+  WaylandRun() { screen_ = "2400x1800x24"; }
+  void SetUp() override {
+    WindowRun::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const std::string weston = find_in_path("weston");
+    ASSERT_FALSE(weston.empty()) << "weston is needed for the Wayland tests";
+    runtime_dir_ = fresh_path("wayland");
+    ASSERT_TRUE(std::filesystem::create_directory(runtime_dir_));
+    std::filesystem::permissions(runtime_dir_, std::filesystem::perms::owner_all);
+    // No fades: the picture is on the output as soon as it is presented.
+    const std::string config = runtime_dir_ + "/weston.ini";
+    std::ofstream(config) << "[shell]\nanimation=none\nstartup-animation=none\nclose-animation=none\n"
+                             "focus-animation=none\npanel-position=none\n";
+    const int scale = GetParam();
+    compositor_.emplace(weston,
+                        std::vector<std::string>{"--backend=x11-backend.so", "--width=" + std::to_string(2240 / scale),
+                                                 "--height=" + std::to_string(1680 / scale),
+                                                 "--scale=" + std::to_string(scale), "--use-pixman",
+                                                 "--config=" + config, "--socket=" + SOCKET},
+                        environment({"XDG_RUNTIME_DIR=" + runtime_dir_}));
+    const auto end = Clock::now() + 20s;
+    while (Clock::now() < end && !std::filesystem::exists(runtime_dir_ + "/" + SOCKET))
+      std::this_thread::sleep_for(20ms);
+    XClient x(display_.name());
+    ASSERT_TRUE(x.connected());
+    output_ = x.wait_for_window_named("Weston Compositor");
+    ASSERT_TRUE(output_ && std::filesystem::exists(runtime_dir_ + "/" + SOCKET))
+        << "weston did not start: " << compositor_->err();
+  }
+
+  // The program's environment: Wayland only.
+  std::vector<std::string> wayland_environment() const {
+    std::vector<std::string> env = environment({"WAYLAND_DISPLAY=" + SOCKET, "XDG_RUNTIME_DIR=" + runtime_dir_,
+                                                "SDL_VIDEODRIVER=wayland", without_leak_check()});
+    std::erase_if(env, [](const std::string& var) { return var.rfind("DISPLAY=", 0) == 0; });
+    return env;
+  }
+
+  inline static const std::string SOCKET = "velmic-wayland";
+  std::string runtime_dir_;
+  std::optional<Child> compositor_;
+  std::optional<Window> output_;  // the compositor's window on the X server
+};
+
+TEST_P(WaylandRun, FullScreenAtTheRealPixelSize) {
+  FrameStream stream;
+  Child program(VELMIC_A_PATH, {"--fullscreen", "--dump", stream.path()}, wayland_environment());
+  XClient x(display_.name());
+  ASSERT_EQ(x.size(*output_), (std::pair{2240, 1680}));
+  ASSERT_TRUE(stream.wait_for(10)) << program.err();
+  // The window goes full screen when the compositor says so: looked at until
+  // it shows a presented frame, for at most 5 s.
+  std::optional<std::string> nearest;
+  for (const auto end = Clock::now() + 5s; Clock::now() < end;) {
+    stream.after(5);
+    const Capture shown = x.capture(*output_);
+    const size_t presented = stream.after(2);
+    nearest = no_presented_frame_in(shown, stream, presented, {0, 0, 2240, 1680}, colours_of(Variant::A));
+    if (!nearest) break;
+  }
+  EXPECT_FALSE(nearest) << "no presented frame matches; the last " << *nearest;
+  kill(program.pid(), SIGINT);
+  EXPECT_EQ(program.wait(20s), 1) << program.err();
+  EXPECT_TRUE(std::regex_match(program.out(), REPORT)) << program.out();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scale, WaylandRun, ::testing::Values(1, 2));
+
 // Process CPU time (user + system) in seconds, from /proc.
 double cpu_seconds(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -645,6 +910,8 @@ double cpu_seconds(pid_t pid) {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// Xvfb gives no vsync: the frames come from the 70.086 Hz timer, by default
+// and with --display-rate alike, and each is presented as it comes.
 TEST_F(WindowRun, SleepsAtTheVgaRateWhereVsyncDoesNotPace) {
   // Unoptimised or instrumented code spends far more on each frame: its CPU
   // use says nothing of the program's, and frames that overrun a tick wait
@@ -654,7 +921,8 @@ TEST_F(WindowRun, SleepsAtTheVgaRateWhereVsyncDoesNotPace) {
 #else
   constexpr bool optimised = false;
 #endif
-  for (const char* timing : {"", "--vga-timing"}) {
+  constexpr double VGA_HZ = 1e9 / VGA_RETRACE_PERIOD_NS;
+  for (const char* timing : {"", "--display-rate"}) {
     SCOPED_TRACE(timing);
     FrameStream stream;
     std::vector<std::string> args{"--dump", stream.path()};
@@ -667,22 +935,24 @@ TEST_F(WindowRun, SleepsAtTheVgaRateWhereVsyncDoesNotPace) {
     const size_t frames0 = stream.count();
     const double cpu0 = cpu_seconds(program.pid());
     const auto t0 = Clock::now();
-    std::this_thread::sleep_for(4s);
+    std::this_thread::sleep_for(5s);
     const double cpu = cpu_seconds(program.pid()) - cpu0;
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     const double rate = static_cast<double>(stream.count() - frames0) / wall;
     const double share = 100 * cpu / wall;
-    std::printf("window %s: %.1f frames/s, %.1f%% of one core\n", *timing ? timing : "(default)", rate, share);
+    std::printf("window %s: %.2f frames/s, %.1f%% of one core\n", *timing ? timing : "(default)", rate, share);
     if (optimised) {
-      EXPECT_LT(share, 10.0);
-      EXPECT_GT(rate, 60.0);
+      if (!*timing) {
+        EXPECT_LE(share, 5.0);  // the default timing's promise
+      }
+      EXPECT_NEAR(rate, VGA_HZ, VGA_HZ * 0.02);
     }
-    EXPECT_LT(rate, 72.0);
+    EXPECT_LT(rate, VGA_HZ * 1.02);
     kill(program.pid(), SIGTERM);
     EXPECT_EQ(program.wait(20s), 1) << program.err();
     ASSERT_TRUE(std::regex_match(program.out(), REPORT)) << program.out();
     if (optimised) {
-      EXPECT_GT(reported_rate(program.out()), 60.0) << program.out();
+      EXPECT_NEAR(reported_rate(program.out()), 69.99, 69.99 * 0.02) << program.out();
     }
     EXPECT_LT(reported_rate(program.out()), 72.0) << program.out();
   }

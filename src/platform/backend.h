@@ -21,6 +21,7 @@ struct BackendOption {
   std::string_view help;   // its line in the usage
   // Null, or what is wrong with a value ("" when it is good).
   std::string (*check)(const std::string& value) = nullptr;
+  std::string_view excludes = {};  // another of the backend's options it cannot go with
 };
 
 struct Backend {

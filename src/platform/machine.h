@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ class Machine : public Platform {
   Machine(const Options& options, BreakSource& breaks, TickSource& ticks);
 
   void add_sink(std::unique_ptr<FrameSink> sink) { sinks_.push_back(std::move(sink)); }
+  // Runs the program (its START) on this machine; a backend with a display
+  // of its own runs it on a thread beside the display.
+  virtual void run(const std::function<void()>& program) { program(); }
 
   void set_video_mode(VideoMode mode) override;
   void load_palette(Palette pal) override;

@@ -70,6 +70,6 @@ int main(int argc, char** argv) {
     return refuse(program, error);
 
   auto velmic = std::make_unique<VelmicProgram>(*machine, VARIANT);
-  velmic->START();
+  machine->run([&] { velmic->START(); });
   return machine->exit_code();
 }

@@ -107,6 +107,9 @@ ParseResult parse_options(const std::vector<std::string>& args, BackendTable bac
     for (const auto& [option, value] : o.backend_options)
       if (!picked->accepts(option))
         return fail(option + " needs " + backends_taking(backends, option) + ", not " + o.backend);
+  for (const auto& [option, value] : o.backend_options)
+    if (const BackendOption* own = backend_option(backends, option); own && o.has(own->excludes))
+      return fail(option + " and " + std::string(own->excludes) + " exclude each other");
   return result;
 }
 

@@ -10,7 +10,10 @@ namespace {
 
 constexpr BackendOption WINDOW_OPTIONS[] = {
     {.name = "--fullscreen", .value = "", .help = "start the window full screen"},
-    {.name = "--vga-timing", .value = "", .help = "pace frames at 70 Hz, the original video mode's refresh"},
+    {.name = "--vga-timing", .value = "", .help = "frames at the VGA's 70 Hz on any display (the default)",
+     .excludes = "--display-rate"},
+    {.name = "--display-rate", .value = "", .help = "frames at the display's own refresh rate instead",
+     .excludes = "--vga-timing"},
 };
 
 bool set(const char* variable) {

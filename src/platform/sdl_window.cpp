@@ -64,23 +64,48 @@ bool renders_in_software(SDL_Renderer* renderer) {
   return gl_renderer && is_software_rasteriser(reinterpret_cast<const char*>(gl_renderer));
 }
 
-// Nearest-neighbour: each pixel of `where` in `pixels` shows the screen pixel
-// under its centre. Rows that show the same screen row are copies.
+// The first of `scaled` pixels that shows screen row or column `s` or a later
+// one: the least i with source_of(i, scaled, screen) >= s.
+int first_showing(int64_t s, int64_t scaled, int64_t screen) {
+  const int64_t numerator = 2 * s * scaled - screen;
+  return numerator <= 0 ? 0 : static_cast<int>((numerator + 2 * screen - 1) / (2 * screen));
+}
+
+// True on a desktop with a scale factor (high DPI: a window's pixels are
+// smaller than its size says). The window surface is then only as large as
+// the size, enlarged by the desktop; a renderer draws at the real pixels.
+bool scaled_desktop(SDL_Window* window) {
+  int width = 0, height = 0, pixel_width = 0, pixel_height = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  SDL_GetWindowSizeInPixels(window, &pixel_width, &pixel_height);
+  return pixel_width != width || pixel_height != height;
+}
+
+// Nearest-neighbour: each pixel of `where` in `pixels` that shows a screen
+// pixel of `rows` shows the screen pixel under its centre. Screen column c
+// fills the scaled columns first_column[c] up to first_column[c + 1]; rows
+// that show the same screen row are copies.
 void scale_picture(const std::array<uint32_t, SCREEN_BYTES>& picture, uint8_t* pixels, int pitch,
-                   const SDL_Rect& where, std::vector<int>& source_column) {
-  source_column.resize(static_cast<size_t>(where.w));
-  for (int x = 0; x < where.w; ++x) source_column[static_cast<size_t>(x)] = source_of(x, where.w, SCREEN_W);
-  const size_t row_bytes = static_cast<size_t>(where.w) * sizeof(uint32_t);
-  int last_row = -1;                 // screen row shown by the previous output row
+                   const SDL_Rect& where, const ChangedRows& rows, std::vector<int>& first_column) {
+  first_column.resize(SCREEN_W + 1);
+  for (int c = 0; c <= SCREEN_W; ++c) first_column[static_cast<size_t>(c)] = first_showing(c, where.w, SCREEN_W);
+  int last_row = -1;                   // screen row shown by the previous output row
   const uint32_t* previous = nullptr;  // that output row
   for (int y = 0; y < where.h; ++y) {
-    auto* out = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(where.y + y) * pitch) + where.x;
     const int row = source_of(y, where.h, SCREEN_H);
+    const ScreenSpan span = rows[static_cast<size_t>(row)];
+    if (span.x0 >= span.x1) continue;
+    const int x0 = first_column[static_cast<size_t>(span.x0)], x1 = first_column[static_cast<size_t>(span.x1)];
+    auto* out = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(where.y + y) * pitch) + where.x;
     if (row == last_row) {
-      std::memcpy(out, previous, row_bytes);
+      std::memcpy(out + x0, previous + x0, static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
     } else {
       const uint32_t* in = picture.data() + row * SCREEN_W;  // the screen row
-      for (int x = 0; x < where.w; ++x) out[x] = in[source_column[static_cast<size_t>(x)]];
+      int x = x0;
+      for (int c = span.x0; c < span.x1; ++c) {
+        const uint32_t colour = in[c];
+        for (const int end = first_column[static_cast<size_t>(c) + 1]; x < end; ++x) out[x] = colour;
+      }
       last_row = row;
     }
     previous = out;
@@ -97,6 +122,29 @@ SDL_Rect picture_rect(int width, int height) {
                   static_cast<int>(h)};
 }
 
+ScreenBox changed_box(Frame before, Frame after, ChangedRows& rows) {
+  ScreenBox box{SCREEN_W, SCREEN_H, 0, 0};
+  for (int y = 0; y < SCREEN_H; ++y) {
+    const uint8_t* a = before.data() + y * SCREEN_W;
+    const uint8_t* b = after.data() + y * SCREEN_W;
+    rows[static_cast<size_t>(y)] = {};
+    if (std::memcmp(a, b, SCREEN_W) == 0) continue;
+    int first = 0, last = SCREEN_W;
+    while (a[first] == b[first]) ++first;
+    while (a[last - 1] == b[last - 1]) --last;
+    rows[static_cast<size_t>(y)] = {first, last};
+    box = {std::min(box.x0, first), std::min(box.y0, y), std::max(box.x1, last), y + 1};
+  }
+  return box.y1 == 0 ? ScreenBox{} : box;
+}
+
+SDL_Rect scaled_part(const SDL_Rect& where, const ScreenBox& box) {
+  if (box.empty()) return SDL_Rect{where.x, where.y, 0, 0};
+  const int x0 = first_showing(box.x0, where.w, SCREEN_W), x1 = first_showing(box.x1, where.w, SCREEN_W);
+  const int y0 = first_showing(box.y0, where.h, SCREEN_H), y1 = first_showing(box.y1, where.h, SCREEN_H);
+  return SDL_Rect{where.x + x0, where.y + y0, x1 - x0, y1 - y0};
+}
+
 std::unique_ptr<SdlWindow> SdlWindow::open(const Options& options, BreakSource& breaks, TickSource& ticks,
                                            std::string& error) {
   std::unique_ptr<SdlWindow> window(new SdlWindow(options, breaks, ticks));
@@ -105,7 +153,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const Options& options, BreakSource& 
 }
 
 SdlWindow::SdlWindow(const Options& options, BreakSource& breaks, TickSource& ticks)
-    : Machine(options, breaks, ticks) {}
+    : DisplayMachine(options, breaks, ticks) {}
 
 SdlWindow::~SdlWindow() {
   if (texture_) SDL_DestroyTexture(texture_);
@@ -133,22 +181,30 @@ bool SdlWindow::create(const Options& options, std::string& error) {
     error = sdl_error("cannot open a window");
     return false;
   }
-  if (!choose_drawing(!options.has("--vga-timing"), error)) return false;
+  if (!choose_drawing(error)) return false;
   // Keys are read as key presses; no text input, no input method.
   SDL_StopTextInput();
+  // Full screen shows nothing but the picture; the demo has no use for the
+  // mouse.
+  if (options.has("--fullscreen")) SDL_ShowCursor(SDL_DISABLE);
   return true;
 }
 
-// A GPU renderer when there is one; else the window surface; else SDL's own
-// software renderer (for surfaces that are not 32-bit). SDL_RENDER_DRIVER,
-// when set, picks the renderer whatever it is.
-bool SdlWindow::choose_drawing(bool want_vsync, std::string& error) {
+// A GPU renderer when there is one; else the window surface (but not on a
+// scaled desktop, where only a renderer draws at the real pixel size); else
+// SDL's own software renderer (for surfaces that are not 32-bit).
+// SDL_RENDER_DRIVER, when set, picks the renderer whatever it is.
+bool SdlWindow::choose_drawing(std::string& error) {
   const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
   const bool driver_chosen = driver && *driver;
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | (want_vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
-  if (renderer_ && !driver_chosen && renders_in_software(renderer_)) {
+  const Uint32 gpu = SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC;
+  renderer_ = SDL_CreateRenderer(window_, -1, gpu);
+  if (renderer_ && !driver_chosen && renders_in_software(renderer_) && !scaled_desktop(window_)) {
     SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
+    if (use_window_surface()) return true;
+    // No window surface of its own (Wayland): the software OpenGL after all.
+    renderer_ = SDL_CreateRenderer(window_, -1, gpu);
   }
   if (!renderer_ && !driver_chosen && use_window_surface()) return true;
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -158,7 +214,7 @@ bool SdlWindow::choose_drawing(bool want_vsync, std::string& error) {
   }
   SDL_RendererInfo info{};
   // SDL's software renderer only imitates vsync with a sleep of its own.
-  vsync_ = want_vsync && SDL_GetRendererInfo(renderer_, &info) == 0 &&
+  vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 &&
            (info.flags & SDL_RENDERER_PRESENTVSYNC) && std::string(info.name) != "software";
   if (!vsync_) SDL_RenderSetVSync(renderer_, 0);
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, SCREEN_W, SCREEN_H);
@@ -181,47 +237,29 @@ bool SdlWindow::use_window_surface() {
   return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
 }
 
-void SdlWindow::set_video_mode(VideoMode mode) {
-  Machine::set_video_mode(mode);
-  colours_ = make_pixel_table(palette());
-  if (mode == VideoMode::Graphics) {
-    if (!shown_) SDL_ShowWindow(window_);
-    shown_ = true;
-    present();  // the cleared screen, until the first frame
-  } else if (shown_) {
-    SDL_HideWindow(window_);
-    shown_ = false;
-  }
+void SdlWindow::show(bool shown) {
+  redraw_all_ = true;
+  if (shown) SDL_ShowWindow(window_);
+  else SDL_HideWindow(window_);
 }
 
-void SdlWindow::load_palette(Palette pal) {
-  Machine::load_palette(pal);
-  colours_ = make_pixel_table(palette());
-}
-
-void SdlWindow::wait_retrace() {
-  if (shown_ && !vsync_) timer_.wait();
-}
-
-void SdlWindow::copy_frame(Frame frame) {
-  Machine::copy_frame(frame);
-  if (shown_) present();
-}
-
-int SdlWindow::peek_key() {
-  take_events();
-  return Machine::peek_key();
-}
-
-void SdlWindow::present() {
-  expand_frame(screen(), colours_, picture_);
+void SdlWindow::present(const Picture& picture) {
+  expand(picture);
   if (renderer_) draw_with_renderer();
-  else draw_in_surface();
+  else draw_in_surface(picture);
   check_vsync();
 }
 
+// The picture in 32-bit pixels, once per picture however often it is shown.
+void SdlWindow::expand(const Picture& picture) {
+  if (picture.version == expanded_version_) return;
+  colours_ = make_pixel_table(picture.palette);
+  expand_frame(picture.pixels, colours_, picture_);
+  if (texture_) SDL_UpdateTexture(texture_, nullptr, picture_.data(), SCREEN_W * sizeof(uint32_t));
+  expanded_version_ = picture.version;
+}
+
 void SdlWindow::draw_with_renderer() {
-  SDL_UpdateTexture(texture_, nullptr, picture_.data(), SCREEN_W * sizeof(uint32_t));
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);
   const SDL_Rect where = picture_rect(width, height);
@@ -231,10 +269,34 @@ void SdlWindow::draw_with_renderer() {
   SDL_RenderPresent(renderer_);
 }
 
-void SdlWindow::draw_in_surface() {
+// Only what changed since the last present is drawn again: the window keeps
+// its pixels (until a resize or an expose, which redraw it all).
+void SdlWindow::draw_in_surface(const Picture& picture) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);  // remade by SDL after a resize
   if (!surface || surface->format->BytesPerPixel != 4) return;
   const SDL_Rect where = picture_rect(surface->w, surface->h);
+  const bool whole = redraw_all_ || surface != drawn_surface_ || surface->w != drawn_size_.first ||
+                     surface->h != drawn_size_.second || picture.palette != drawn_palette_;
+  SDL_Rect part = where;
+  if (whole) changed_rows_.fill({0, SCREEN_W});
+  else part = scaled_part(where, changed_box(drawn_pixels_, picture.pixels, changed_rows_));
+  if (whole) draw_bars(surface, where);
+  if (part.w > 0 && part.h > 0) {
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    scale_picture(picture_, static_cast<uint8_t*>(surface->pixels), surface->pitch, where, changed_rows_,
+                  first_column_);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  }
+  drawn_pixels_ = picture.pixels;
+  drawn_palette_ = picture.palette;
+  drawn_surface_ = surface;
+  drawn_size_ = {surface->w, surface->h};
+  redraw_all_ = false;
+  if (whole) SDL_UpdateWindowSurface(window_);
+  else if (part.w > 0 && part.h > 0) SDL_UpdateWindowSurfaceRects(window_, &part, 1);
+}
+
+void SdlWindow::draw_bars(SDL_Surface* surface, const SDL_Rect& where) {
   const SDL_Rect bars[] = {
       {0, 0, surface->w, where.y},                                                  // above
       {0, where.y + where.h, surface->w, surface->h - where.y - where.h},           // below
@@ -243,14 +305,10 @@ void SdlWindow::draw_in_surface() {
   };
   for (const SDL_Rect& bar : bars)
     if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, 0);
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  scale_picture(picture_, static_cast<uint8_t*>(surface->pixels), surface->pitch, where, source_column_);
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  SDL_UpdateWindowSurface(window_);
 }
 
-// Vsync that does not pace the frames is switched off for good: the timer
-// takes over the retrace wait.
+// Vsync that does not pace the presents is switched off for good: each new
+// picture is then presented as it comes.
 void SdlWindow::check_vsync() {
   if (!vsync_) return;
   const int64_t now = monotonic_ns();
@@ -265,16 +323,21 @@ void SdlWindow::check_vsync() {
 
 void SdlWindow::take_events() {
   SDL_Event event;
-  while (SDL_PollEvent(&event)) {
-    if (event.type == SDL_KEYDOWN) {
-      // Typematic repeats are keystrokes, as on the PC.
-      const KeyPress press = key_press(event.key.keysym.scancode, event.key.keysym.mod);
-      if (const auto scan = bios_keystroke(press)) type_key(*scan);
-    } else if (event.type == SDL_QUIT ||
-               (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
-      request_end();
-    }
-  }
+  while (SDL_PollEvent(&event)) take_event(event);
+}
+
+void SdlWindow::take_event(const SDL_Event& event) {
+  if (event.type == SDL_WINDOWEVENT &&
+      (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+    redraw_all_ = true;
+  if (event.type == SDL_KEYDOWN) take_key(event.key);
+  else if (event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
+    close_requested();
+}
+
+// Typematic repeats are keystrokes, as on the PC.
+void SdlWindow::take_key(const SDL_KeyboardEvent& key) {
+  if (const auto scan = bios_keystroke(key_press(key.keysym.scancode, key.keysym.mod))) key_typed(*scan);
 }
 
 }  // namespace velmic

@@ -7,11 +7,15 @@
 // program sets mode 13h, and the switch back to text mode hides it. Closing it
 // acts as the exit key.
 //
-// A GPU draws the picture with the display's vsync as the retrace wait. Where
-// OpenGL is only a software rasteriser (a virtual X server, a machine without
-// GPU drivers) the picture is scaled here into the window's own pixels, far
-// cheaper, and a 70 Hz timer is the retrace; so it is where vsync turns out
-// not to pace the frames, and with --vga-timing.
+// The frame loop runs beside the window (see display_machine.h): this thread
+// handles SDL's events and presents. A GPU draws the picture and presents at
+// the display's vsync. Where OpenGL is only a software rasteriser (a virtual X
+// server, a machine without GPU drivers) the picture is scaled here into the
+// window's own pixels, far cheaper, redrawing only what changed, and each
+// frame is presented as it comes; so it is where vsync turns out not to pace
+// the presents. Where the window has no pixels of its own (Wayland) or they
+// would be enlarged by the desktop (a scale factor, high DPI), the software
+// OpenGL draws after all, at the real pixel size.
 #pragma once
 
 #include <SDL.h>
@@ -21,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/display_machine.h"
 #include "platform/palette_expand.h"
 #include "platform/sdl_vsync.h"
 
@@ -31,41 +35,67 @@ namespace velmic {
 // largest 4:3 rectangle that fits, centred.
 SDL_Rect picture_rect(int width, int height);
 
-class SdlWindow final : public Machine {
+// Screen pixels x0 <= x < x1, y0 <= y < y1; empty when x0 >= x1.
+struct ScreenBox {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+// Screen columns x0 <= x < x1 of one row; empty when x0 >= x1.
+struct ScreenSpan {
+  int x0 = 0, x1 = 0;
+};
+using ChangedRows = std::array<ScreenSpan, SCREEN_H>;
+
+// The screen pixels that differ between two pictures, in one box; `rows`
+// gets those of each row.
+ScreenBox changed_box(Frame before, Frame after, ChangedRows& rows);
+// The pixels of the picture shown at `where` (nearest-neighbour) that show a
+// screen pixel of `box`.
+SDL_Rect scaled_part(const SDL_Rect& where, const ScreenBox& box);
+
+class SdlWindow final : public DisplayMachine {
  public:
   // Null, with `error` set to one line, when no window can be opened.
   static std::unique_ptr<SdlWindow> open(const Options& options, BreakSource& breaks, TickSource& ticks,
                                          std::string& error);
   ~SdlWindow() override;
 
-  void set_video_mode(VideoMode mode) override;
-  void load_palette(Palette pal) override;
-  void wait_retrace() override;
-  void copy_frame(Frame frame) override;
-  int peek_key() override;
-
  private:
   SdlWindow(const Options& options, BreakSource& breaks, TickSource& ticks);
   bool create(const Options& options, std::string& error);
-  bool choose_drawing(bool want_vsync, std::string& error);
+  bool choose_drawing(std::string& error);
   bool use_window_surface();
-  void present();
+
+  void show(bool shown) override;
+  void present(const Picture& picture) override;
+  bool vsync_paces() override { return vsync_; }
+  void take_events() override;
+
+  void expand(const Picture& picture);
   void draw_with_renderer();
-  void draw_in_surface();
+  void draw_in_surface(const Picture& picture);
+  void draw_bars(SDL_Surface* surface, const SDL_Rect& where);
   void check_vsync();
-  void take_events();
+  void take_event(const SDL_Event& event);
+  void take_key(const SDL_KeyboardEvent& key);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;       // null when drawing in the window surface
   SDL_Texture* texture_ = nullptr;         // the picture, for the renderer
   bool video_started_ = false;
-  bool shown_ = false;
-  PixelTable colours_{};                   // the DAC as 0xFFRRGGBB pixels
-  std::array<uint32_t, SCREEN_BYTES> picture_{};  // the screen in those pixels
-  std::vector<int> source_column_;         // per column of the scaled picture, its screen column
+  uint64_t expanded_version_ = 0;          // the picture now in picture_ (and the texture)
+  PixelTable colours_{};                   // the picture's palette as 0xFFRRGGBB pixels
+  std::array<uint32_t, SCREEN_BYTES> picture_{};  // the picture in those pixels
+  std::vector<int> first_column_;          // per screen column, the first scaled column showing it
+  ChangedRows changed_rows_{};              // what changed since that picture
+  std::array<uint8_t, SCREEN_BYTES> drawn_pixels_{};    // the picture the window surface shows
+  std::array<uint8_t, PALETTE_BYTES> drawn_palette_{};  // and its palette
+  const SDL_Surface* drawn_surface_ = nullptr;  // that surface
+  std::pair<int, int> drawn_size_{};        // and its size
+  bool redraw_all_ = true;                  // the window's pixels were lost (or never drawn)
   bool vsync_ = false;                     // presents wait for the display's vsync
   VsyncCheck vsync_check_;
-  RetraceTimer timer_;
   int64_t last_present_ns_ = -1;           // monotonic time of the previous present
   int64_t last_present_cpu_ns_ = 0;        // process CPU time then
 };
