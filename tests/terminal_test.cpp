@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "frame_stream.h"
 #include "platform/bios_keys.h"
 #include "platform/terminal_picture.h"
 #include "run_process.h"
@@ -43,6 +44,7 @@ using Clock = std::chrono::steady_clock;
 using Pixels = std::vector<uint8_t>;
 using test::fresh_path;
 using test::read_file;
+using test::FrameStream;
 
 #if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__)
 constexpr bool OPTIMISED = true;  // the build whose speed and CPU use mean something
@@ -100,68 +102,6 @@ long rss_kb_of(pid_t pid) {
 }
 
 // ---- Frames the program presented: its --dump, through a FIFO ----
-
-class FrameStream {
- public:
-  FrameStream() : path_(fresh_path("terminal-frames.fifo")) {
-    if (mkfifo(path_.c_str(), 0600) == 0) fd_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ >= 0) reader_ = std::thread([this] { read_frames(); });
-  }
-  ~FrameStream() {
-    stop_ = true;
-    if (reader_.joinable()) reader_.join();
-    if (fd_ >= 0) close(fd_);
-    std::filesystem::remove(path_);
-  }
-  FrameStream(const FrameStream&) = delete;
-  FrameStream& operator=(const FrameStream&) = delete;
-
-  const std::string& path() const { return path_; }
-  size_t count() {
-    const std::lock_guard lock(mutex_);
-    return frames_.size();
-  }
-  std::vector<Pixels> frames() {
-    const std::lock_guard lock(mutex_);
-    return frames_;
-  }
-  // Waits for `n` more frames (at most 20 s) and returns the count then.
-  size_t after(size_t n) {
-    const size_t target = count() + n;
-    const auto end = Clock::now() + 20s;
-    while (count() < target && Clock::now() < end) std::this_thread::sleep_for(2ms);
-    return count();
-  }
-
- private:
-  void read_frames() {
-    Pixels partial;
-    std::vector<uint8_t> buffer(1 << 16);
-    while (!stop_) {
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0) continue;
-      const ssize_t n = read(fd_, buffer.data(), buffer.size());
-      if (n <= 0) {
-        if (n == 0 || errno != EAGAIN) break;
-        continue;
-      }
-      partial.insert(partial.end(), buffer.begin(), buffer.begin() + n);
-      const size_t whole = partial.size() / SCREEN_BYTES;
-      const std::lock_guard lock(mutex_);
-      for (size_t i = 0; i < whole; ++i)
-        frames_.emplace_back(partial.begin() + static_cast<ptrdiff_t>(i * SCREEN_BYTES),
-                             partial.begin() + static_cast<ptrdiff_t>((i + 1) * SCREEN_BYTES));
-      partial.erase(partial.begin(), partial.begin() + static_cast<ptrdiff_t>(whole * SCREEN_BYTES));
-    }
-  }
-
-  std::string path_;
-  int fd_ = -1;
-  std::thread reader_;
-  std::atomic<bool> stop_ = false;
-  std::mutex mutex_;
-  std::vector<Pixels> frames_;
-};
 
 // The frames of the headless program given `keys` (frame, scan code).
 std::vector<Pixels> headless_frames(const char* program, size_t count,
@@ -420,7 +360,7 @@ TEST_P(TerminalPane, TheCellsAreTheFramePresentedScaledByTheRule) {
   const PictureCase& c = GetParam();
   const char* program = c.variant == Variant::A ? VELMIC_A_PATH : VELMIC_B_PATH;
   const ColourDepth depth = colour_depth_for(*c.colorterm ? c.colorterm : nullptr);
-  FrameStream stream;
+  FrameStream stream("terminal-frames.fifo");
   PaneRun run(c.cols, c.rows, program, {"--terminal", "--dump", stream.path()}, c.colorterm);
   if (!run.ok()) GTEST_SKIP() << run.why();
   ASSERT_TRUE(wait_until_drawing(run));
@@ -460,7 +400,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TerminalPane, testing::ValuesIn(PICTURE_CASES),
 // taken at that frame must account for the new frame exactly. The scan code
 // each key must give is what the shared BIOS table says for its press.
 TEST(TerminalPaneKeys, ArrowsAndKeypadSteerTheLightModifiersAloneDoNothing) {
-  FrameStream stream;
+  FrameStream stream("terminal-frames.fifo");
   PaneRun run(80, 25, VELMIC_A_PATH, {"--terminal", "--dump", stream.path()});
   if (!run.ok()) GTEST_SKIP() << run.why();
   ASSERT_TRUE(wait_until_drawing(run));

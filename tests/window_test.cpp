@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "platform/retrace_timer.h"
+#include "frame_stream.h"
 #include "run_process.h"
 #include "virtual_display.h"
 #include "velmic.h"
@@ -49,6 +50,7 @@ using test::init_unblocked_attributes;
 using test::read_file;
 using test::VirtualDisplay;
 using test::find_in_path;
+using test::FrameStream;
 
 const std::regex REPORT("\r\n[0-9]{3}\\.[0-9]{2} klatek/sek");
 
@@ -120,76 +122,6 @@ class Child {
   std::string out_path_, err_path_;
   pid_t pid_ = -1;
   std::optional<int> status_;
-};
-
-// The frames of --dump as the program writes them, read from a FIFO by a
-// thread of their own.
-class FrameStream {
- public:
-  FrameStream() : path_(fresh_path("frames.fifo")) {
-    if (mkfifo(path_.c_str(), 0600) == 0) fd_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ >= 0) reader_ = std::thread([this] { read_frames(); });
-  }
-  ~FrameStream() {
-    stop_ = true;
-    if (reader_.joinable()) reader_.join();
-    if (fd_ >= 0) close(fd_);
-    std::filesystem::remove(path_);
-  }
-  const std::string& path() const { return path_; }
-  size_t count() {
-    std::lock_guard lock(mutex_);
-    return frames_.size();
-  }
-  Pixels frame(size_t i) {
-    std::lock_guard lock(mutex_);
-    return frames_.at(i);
-  }
-  std::vector<Pixels> frames() {
-    std::lock_guard lock(mutex_);
-    return frames_;
-  }
-  // True once `n` frames have come.
-  bool wait_for(size_t n, std::chrono::milliseconds timeout = 20s) {
-    const auto end = Clock::now() + timeout;
-    while (count() < n && Clock::now() < end) std::this_thread::sleep_for(2ms);
-    return count() >= n;
-  }
-  // Waits for `n` more frames and returns the count then.
-  size_t after(size_t n) {
-    const size_t target = count() + n;
-    wait_for(target);
-    return count();
-  }
-
- private:
-  void read_frames() {
-    Pixels partial;
-    std::vector<uint8_t> buffer(1 << 16);
-    while (!stop_) {
-      // No POLLHUP before the program has opened the FIFO: it waits for it.
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0) continue;
-      const ssize_t n = read(fd_, buffer.data(), buffer.size());
-      if (n <= 0) {
-        if (n == 0 || errno != EAGAIN) break;
-        continue;
-      }
-      partial.insert(partial.end(), buffer.begin(), buffer.begin() + n);
-      size_t whole = partial.size() / SCREEN_BYTES;
-      std::lock_guard lock(mutex_);
-      for (size_t i = 0; i < whole; ++i)
-        frames_.emplace_back(partial.begin() + i * SCREEN_BYTES, partial.begin() + (i + 1) * SCREEN_BYTES);
-      partial.erase(partial.begin(), partial.begin() + whole * SCREEN_BYTES);
-    }
-  }
-
-  std::string path_;
-  int fd_ = -1;
-  std::thread reader_;
-  std::atomic<bool> stop_ = false;
-  std::mutex mutex_;
-  std::vector<Pixels> frames_;
 };
 
 // What the X server shows in a window: 0xRRGGBB per pixel, row by row.
