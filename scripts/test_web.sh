@@ -13,4 +13,4 @@ if [ ! tests/web/node_modules/.package-lock.json -nt tests/web/package-lock.json
   (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 fi
 VELMIC_SITE=build-web/web/site VELMIC_A=${VELMIC_A:-build/velmic-a} VELMIC_B=${VELMIC_B:-build/velmic-b} \
-  node --test --test-concurrency=1 --test-reporter=spec "$@" tests/web/
+  node --test --test-concurrency=1 "$@" tests/web/
