@@ -8,6 +8,8 @@
 // bit. The renderer reads the same with either.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cstdint>
 
@@ -72,5 +74,23 @@ inline int32_t to_int32(ext v) { return x87::to_int32(v); }
 inline void sincos(ext angle, ext& s, ext& c) { x87::sincos(angle, s, c); }
 inline void reset() { x87::reset(); }
 #endif
+
+// store32((ext(a) + ext(b)) + ext(c)) worked in double, where that is sure
+// to give the same float; false where it is not (then `sum` is untouched).
+// With f the biased exponent of each (1 for a zero or subnormal, whose last
+// bit is that of the least normal), all three are whole multiples of
+// 2^(min f - 150) and the sum and the partial sum are below 2^(max f - 124)
+// in magnitude: where max f - min f <= 27, each fits in 53 bits. Then both
+// additions are exact in double and in extended alike, so both ways round
+// the same exact sum once, to float32 (a zero sum gets its sign by the
+// same rule in both). Infinities and NaNs are left to the extended way.
+inline bool sum3_in_double(float a, float b, float c, float& sum) {
+  const auto biased = [](float v) { return std::max<uint32_t>((std::bit_cast<uint32_t>(v) >> 23) & 0xFF, 1); };
+  const uint32_t fa = biased(a), fb = biased(b), fc = biased(c);
+  const uint32_t high = std::max({fa, fb, fc}), low = std::min({fa, fb, fc});
+  if (high == 0xFF || high - low > 27) return false;
+  sum = static_cast<float>((static_cast<double>(a) + static_cast<double>(b)) + static_cast<double>(c));
+  return true;
+}
 
 }  // namespace velmic::fpu

@@ -24,8 +24,8 @@ constexpr u128 ONE = static_cast<u128>(1) << 127;
 u128 multiply_fixed(u128 a, u128 b) {  // (a * b) >> 127, for a, b <= ONE
   const auto a1 = static_cast<uint64_t>(a >> 64), a0 = static_cast<uint64_t>(a);
   const auto b1 = static_cast<uint64_t>(b >> 64), b0 = static_cast<uint64_t>(b);
-  const u128 low = static_cast<u128>(a0) * b0, cross1 = static_cast<u128>(a0) * b1;
-  const u128 cross2 = static_cast<u128>(a1) * b0, high = static_cast<u128>(a1) * b1;
+  const u128 low = product(a0, b0), cross1 = product(a0, b1);
+  const u128 cross2 = product(a1, b0), high = product(a1, b1);
   const u128 middle = (low >> 64) + static_cast<uint64_t>(cross1) + static_cast<uint64_t>(cross2);
   const u128 top = high + (cross1 >> 64) + (cross2 >> 64) + (middle >> 64);  // bits 128..255
   const auto bit127 = static_cast<uint64_t>(middle) >> 63;
@@ -110,10 +110,9 @@ void SoftExt::sincos(SoftExt& s, SoftExt& c) const {
   const u128 normal_y = reduced << shift;
   const auto y1 = static_cast<uint64_t>(normal_y >> 64), y0 = static_cast<uint64_t>(normal_y);
   const auto r1 = static_cast<uint64_t>(ratio >> 64), r0 = static_cast<uint64_t>(ratio);
-  const u128 cross = (static_cast<u128>(y0) * r0 >> 64) + static_cast<uint64_t>(static_cast<u128>(y0) * r1) +
-                     static_cast<uint64_t>(static_cast<u128>(y1) * r0);
-  const u128 sine_sig = static_cast<u128>(y1) * r1 + (static_cast<u128>(y0) * r1 >> 64) +
-                        (static_cast<u128>(y1) * r0 >> 64) + (cross >> 64);
+  const u128 cross = (product(y0, r0) >> 64) + static_cast<uint64_t>(product(y0, r1)) +
+                     static_cast<uint64_t>(product(y1, r0));
+  const u128 sine_sig = product(y1, r1) + (product(y0, r1) >> 64) + (product(y1, r0) >> 64) + (cross >> 64);
   // normal_y = y 2^(128 + shift), ratio = (sin y / y) 2^127: sine_sig = sin y 2^(127 + shift).
   const SoftExt sine = round_pack(0, BIAS - shift, sine_sig | 1);
   const SoftExt cosine = round_pack(0, BIAS, series(square, RECIPROCALS.cosine));

@@ -23,6 +23,27 @@
 
 namespace velmic::fpu {
 
+// The 128-bit product of two 64-bit integers from four 32 x 32 -> 64 bit
+// products: the middle sum is under 2^34, so nothing is lost.
+constexpr unsigned __int128 product_by_halves(uint64_t a, uint64_t b) {
+  const uint64_t a0 = static_cast<uint32_t>(a), a1 = a >> 32, b0 = static_cast<uint32_t>(b), b1 = b >> 32;
+  const uint64_t low = a0 * b0, cross1 = a0 * b1, cross2 = a1 * b0, high = a1 * b1;
+  const uint64_t middle = (low >> 32) + static_cast<uint32_t>(cross1) + static_cast<uint32_t>(cross2);
+  const uint64_t top = high + (cross1 >> 32) + (cross2 >> 32) + (middle >> 32);
+  return static_cast<unsigned __int128>(top) << 64 | (middle << 32 | static_cast<uint32_t>(low));
+}
+
+// a * b to 128 bits. WebAssembly has no 64 x 64 -> 128 bit multiply: there
+// the compiler calls a library routine for a whole 128 x 128 bit product,
+// slower than the four halves.
+constexpr unsigned __int128 product(uint64_t a, uint64_t b) {
+#if defined(__wasm__)
+  return product_by_halves(a, b);
+#else
+  return static_cast<unsigned __int128>(a) * b;
+#endif
+}
+
 class SoftExt {
   using u128 = unsigned __int128;
 
@@ -329,8 +350,8 @@ class SoftExt {
   static SoftExt multiply(SoftExt a, SoftExt b) {
     if (both_normal(a, b)) {  // the common case in line, without the general rounding
       const uint16_t sign = a.sign() ^ b.sign();
-      const u128 product = static_cast<u128>(a.m_) * b.m_;
-      auto high = static_cast<uint64_t>(product >> 64), low = static_cast<uint64_t>(product);
+      const u128 wide = product(a.m_, b.m_);
+      auto high = static_cast<uint64_t>(wide >> 64), low = static_cast<uint64_t>(wide);
       int32_t exponent = static_cast<int32_t>(a.exponent_field() + b.exponent_field()) - BIAS + 1;
       const auto short_by_one = static_cast<int>(~high >> 63);  // a product under 2^127
       high = high << short_by_one | ((low >> 63) & static_cast<uint64_t>(short_by_one));
@@ -347,14 +368,14 @@ class SoftExt {
   }
   [[gnu::noinline]] static SoftExt multiply_general(SoftExt a, SoftExt b) {
     const uint16_t sign = a.sign() ^ b.sign();
-    const u128 product = static_cast<u128>(a.m_) * b.m_;
+    const u128 wide = product(a.m_, b.m_);
     if (a.is_special() || b.is_special()) {
       if (a.is_nan() || b.is_nan()) return propagate_nan(a, b);
       if (a.is_zero() || b.is_zero()) return default_nan();  // 0 * infinity
       return infinity(sign);
     }
     if (a.m_ == 0 || b.m_ == 0) return make(sign, 0);
-    return round_pack(sign, a.effective_exponent() + b.effective_exponent() - BIAS + 1, product);
+    return round_pack(sign, a.effective_exponent() + b.effective_exponent() - BIAS + 1, wide);
   }
 
   // The significand with its integer bit set, and the exponent that goes with it.
@@ -389,8 +410,8 @@ class SoftExt {
     auto root = estimate >= 0x1p64 ? UINT64_MAX : static_cast<uint64_t>(estimate);
     const u128 newton = (static_cast<u128>(root) + v / root) >> 1;
     root = newton > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(newton);
-    while (static_cast<u128>(root) * root > v) --root;
-    while (root != UINT64_MAX && static_cast<u128>(root + 1) * (root + 1) <= v) ++root;
+    while (product(root, root) > v) --root;
+    while (root != UINT64_MAX && product(root + 1, root + 1) <= v) ++root;
     return root;
   }
 
@@ -405,7 +426,7 @@ class SoftExt {
     const int scale = (power & 1) ? 63 : 64;  // makes the power even
     const u128 radicand = static_cast<u128>(m) << scale;
     const uint64_t root = integer_square_root(radicand);
-    const u128 rest = radicand - static_cast<u128>(root) * root;
+    const u128 rest = radicand - product(root, root);
     // The root is never exactly half-way between two integers.
     const bool half = rest > root;
     return round_pack(0, (power - scale) / 2 + BIAS + 125, static_cast<u128>(root) << 2 | u128{half} << 1 | u128{rest != 0});

@@ -15,7 +15,11 @@ void VelmicProgram::SUMUJZETY() {
     const float za = TABLICAPUNKTOW3D[vertex_of(LACZ[f].a)].z;
     const float zb = TABLICAPUNKTOW3D[vertex_of(LACZ[f].b)].z;
     const float zc = TABLICAPUNKTOW3D[vertex_of(LACZ[f].c)].z;
-    qsort.ZBUFFOR[k] = ZREKORD{fpu::store32((ext(za) + ext(zb)) + ext(zc)), f};
+    // In software the extended sum costs far more than a double one that
+    // is sure to round the same (fpu::sum3_in_double); the x87 is faster.
+    float key;
+    if (!(fpu::SOFT && fpu::sum3_in_double(za, zb, zc, key))) key = fpu::store32((ext(za) + ext(zb)) + ext(zc));
+    qsort.ZBUFFOR[k] = ZREKORD{key, f};
   }
 }
 

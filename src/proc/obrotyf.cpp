@@ -10,19 +10,35 @@ namespace velmic {
 
 using fpu::ext;
 
-// FSINCOS takes about as long as turning ten points, and the model's
-// three angles are always equal: an angle with the bits of the one before
-// gets its sine and cosine again without asking.
+// FSINCOS takes about as long as turning ten points (in software, a
+// hundred), and the model's three angles are always equal: an angle with
+// the bits of the one before gets its sine and cosine again without asking.
 void Obrotyf::set_angles(float katx, float katy, float katz) {
-  fpu::sincos(ext(katx), sin_x_, cos_x_);
+  sincos_of(katx, sin_x_, cos_x_);
   if (std::bit_cast<uint32_t>(katy) == std::bit_cast<uint32_t>(katx))
     sin_y_ = sin_x_, cos_y_ = cos_x_;
   else
-    fpu::sincos(ext(katy), sin_y_, cos_y_);
+    sincos_of(katy, sin_y_, cos_y_);
   if (std::bit_cast<uint32_t>(katz) == std::bit_cast<uint32_t>(katy))
     sin_z_ = sin_y_, cos_z_ = cos_y_;
   else
-    fpu::sincos(ext(katz), sin_z_, cos_z_);
+    sincos_of(katz, sin_z_, cos_z_);
+}
+
+void Obrotyf::sincos_of(float angle, ext& s, ext& c) {
+  const uint32_t bits = std::bit_cast<uint32_t>(angle);
+  if ((bits & 0x7FFFFFFF) == 0) return fpu::sincos(ext(angle), s, c);  // the light's Z: no work to keep
+  int found = 0;
+  while (found < recent_count_ && recent_[found].bits != bits) ++found;
+  if (found == recent_count_) {  // new: in place of the oldest
+    found = std::min(recent_count_, static_cast<int>(recent_.size()) - 1);
+    recent_count_ = found + 1;
+    recent_[found].bits = bits;
+    fpu::sincos(ext(angle), recent_[found].s, recent_[found].c);
+  }
+  std::rotate(recent_.begin(), recent_.begin() + found, recent_.begin() + found + 1);  // to the front
+  s = recent_[0].s;
+  c = recent_[0].c;
 }
 
 inline void Obrotyf::about_x(float& y, float& z) const {

@@ -1,6 +1,8 @@
 // OBROTYF: turning a point about X, then Y, then Z.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <span>
 
 #include "fpu.h"
@@ -39,7 +41,21 @@ class Obrotyf {
   void about_y(float& x, float& z) const;
   void about_z(float& x, float& y) const;
 
+  // The sine and cosine of `angle`, from the angles seen lately when it
+  // is one of them (the bits decide).
+  void sincos_of(float angle, fpu::ext& s, fpu::ext& c);
+
   fpu::ext sin_x_ = 0, cos_x_ = 1, sin_y_ = 0, cos_y_ = 1, sin_z_ = 0, cos_z_ = 1;
+
+  // The model's angle and the light's two, newest first: each frame turns
+  // the model by a new angle and the light by the same ones as before
+  // unless a key moved it.
+  struct Recent {
+    uint32_t bits;
+    fpu::ext s, c;
+  };
+  std::array<Recent, 3> recent_{};
+  int recent_count_ = 0;
 };
 
 }  // namespace velmic

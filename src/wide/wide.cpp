@@ -14,5 +14,12 @@
 namespace velmic::wide {
 #include "wide/kernels.inc"
 
+#if defined(__wasm__)
+// In WebAssembly the plain byte loop fills the spans in a third of the
+// block fill's time (the drawing stage in V8); the table points at it. It
+// is not inline, so no copy of it is built with this file's flags.
+const Kernels KERNELS = {rounded_colours, project_four, turn, ranks_of, plan_eight, set_up_spans, velmic::fill_spans};
+#else
 const Kernels KERNELS = {rounded_colours, project_four, turn, ranks_of, plan_eight, set_up_spans, fill_spans};
+#endif
 }  // namespace velmic::wide
