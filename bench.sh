@@ -50,4 +50,4 @@ done
 # The page's frame against this build's native frame, in headless Chromium.
 echo
 VELMIC_A=build-bench/velmic-a scripts/test_web.sh --test-name-pattern="headless run" |
-  grep "^page frame"
+  awk '!shown && match($0, /page frame.*/) { print substr($0, RSTART); shown = 1 }'
