@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "wide/avx2_raster.h"
+#include "wide/kernels.h"
 
 #if defined(__AVX2__)
 #include <immintrin.h>
@@ -15,10 +16,6 @@ namespace {
 
 constexpr int16_t RIGHT_END = 319;  // the last column a span may write; exclusive
 
-// From offset 32 - n on, 32 bytes whose first n are all ones.
-constexpr uint8_t FIRST_BYTES[64] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 
 
