@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/rgb.h"
+#include "platform/palette_expand.h"
 
 namespace velmic {
 
@@ -96,10 +96,10 @@ void TerminalPicture::resize(int cols, int rows) {
 
 void TerminalPicture::set_palette(const std::array<uint8_t, PALETTE_BYTES>& dac, ColourDepth depth) {
   depth_ = depth;
-  for (int i = 0; i < 256; ++i) {
-    const uint32_t rgb = static_cast<uint32_t>(dac_to_8bit(dac[3 * i]) << 16 | dac_to_8bit(dac[3 * i + 1]) << 8 |
-                                               dac_to_8bit(dac[3 * i + 2]));
-    codes_[static_cast<size_t>(i)] = depth == ColourDepth::True ? rgb : xterm_colour(rgb);
+  const PixelTable pixels = make_pixel_table(dac);  // as the window shows them
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const uint32_t rgb = pixels[i] & 0xFFFFFF;
+    codes_[i] = depth == ColourDepth::True ? rgb : xterm_colour(rgb);
   }
   codes_[BAR] = depth == ColourDepth::True ? 0 : 16;  // the cube's black
   all_stale_ = true;
