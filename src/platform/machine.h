@@ -45,7 +45,7 @@ class Machine : public Platform {
   uint64_t frames_shown() const { return frames_shown_; }
 
  protected:
-  // A keystroke from the backend's own keyboard (window key presses).
+  // A keystroke from the backend's own keyboard (window, terminal, page).
   void type_key(uint8_t scan) { enter_key(scan); }
   // The run is to end as if Esc were typed ahead of every key (the window's
   // close button). Break signals do the same.
