@@ -6,7 +6,7 @@
 #include <array>
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform.h"
 
 namespace velmic::bench {
 

@@ -8,7 +8,7 @@
 
 #include "cycles.h"
 #include "pipeline.h"
-#include "platform/palette_expand.h"
+#include "machine/common/pixels.h"
 
 namespace velmic::bench {
 namespace {

@@ -9,17 +9,17 @@
 #include <vector>
 
 #include "pipeline.h"
-#include "platform/gif_encoder.h"
+#include "machine/files/gif_encoder.h"
 
 namespace velmic::bench {
 namespace {
 
 constexpr int TURN_FRAMES = 360;
 
-std::vector<FrameCopy> one_turn(Variant variant) {
+std::vector<Picture> one_turn(Variant variant) {
   Bench bench(variant);
-  std::vector<FrameCopy> frames(TURN_FRAMES);
-  for (FrameCopy& frame : frames) {
+  std::vector<Picture> frames(TURN_FRAMES);
+  for (Picture& frame : frames) {
     bench.program->MAIN();
     frame.pixels = bench.platform.screen;
     frame.palette = palette_of(variant);
@@ -28,7 +28,7 @@ std::vector<FrameCopy> one_turn(Variant variant) {
 }
 
 void BM_GifEncode(benchmark::State& state, Variant variant) {
-  const std::vector<FrameCopy> frames = one_turn(variant);
+  const std::vector<Picture> frames = one_turn(variant);
   const std::string path = (std::filesystem::temp_directory_path() / "velmic-bench.gif").string();
   uintmax_t bytes = 0;
   for (auto _ : state) {
@@ -38,7 +38,7 @@ void BM_GifEncode(benchmark::State& state, Variant variant) {
       state.SkipWithError(error.c_str());
       return;
     }
-    for (const FrameCopy& frame : frames) encoder.add(frame);
+    for (const Picture& frame : frames) encoder.add(frame);
     if (!encoder.finish(error)) {
       state.SkipWithError(error.c_str());
       return;

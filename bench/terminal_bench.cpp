@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "pipeline.h"
-#include "platform/palette_expand.h"
-#include "platform/terminal_picture.h"
+#include "machine/common/pixels.h"
+#include "machine/terminal/terminal_picture.h"
 
 #ifdef VELMIC_HAVE_CHAFA
 #include <chafa.h>

@@ -97,13 +97,14 @@ void VelmicProgram::KONWERSJA() {
   const ext v = ext(FRAME) / (ext(ticks) * ext(TIME)) * ext(SETKA);
   int32_t n = fpu::to_int32(v);
   if (n == INT32_MIN) n = 0;
+  constexpr int32_t BASE = static_cast<int32_t>(DYCHA);
   for (int pos = 7; pos >= 2; --pos) {
     if (pos == 5) {  // KROPKA
       TEKST[pos] = '.';
       continue;
     }
-    TEKST[pos] = static_cast<char>('0' + n % 10);
-    n /= 10;
+    TEKST[pos] = static_cast<char>('0' + n % BASE);
+    n /= BASE;
   }
 }
 

@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "cpu.h"
-#include "platform/platform.h"
+#include "platform.h"
 #include "proc/gouraud.h"
 #include "proc/kamera.h"
 #include "proc/light.h"
@@ -56,41 +56,41 @@ class VelmicProgram {
   bool MAIN();      // one frame; false once a key other than the six ends it
   void exit_sequence();
 
-  // One frame's stages.
-  void clear();            // BUFOR = KOLORTLA
-  void OBIEKTTRANSFER();
-  void OBROTY();
-  void OBSERWATOR();
-  void KOLORY();
+  // One frame's stages, in order.
+  void clear();             // BUFOR = KOLORTLA
+  void OBIEKTTRANSFER();    // the model's points and normals, afresh, into the working tables
+  void OBROTY();            // turn them about X, Y, Z; place the light
+  void OBSERWATOR();        // project every point to the screen
+  void KOLORY();            // one colour index per vertex from the light
   int32_t colour_of(int vertex);  // one vertex's colour through LICZKOLOR
-  void WIDOCZNOSC();
-  void SORTOWANIE();
-  void SUMUJZETY();
+  void WIDOCZNOSC();        // list the faces turned towards the viewer
+  void SORTOWANIE();        // depth keys, sort, draw far to near, the marker, show
+  void SUMUJZETY();         // each visible face's depth key
   void PRZYGOTUJRYSOWANIE();  // the drawing pass, far to near
-  void mark_light();       // the light's pixel
-  void advance_angle();    // DALEJ's angle step
+  void mark_light();        // the light's pixel
+  void advance_angle();     // DALEJ's angle step
 
   // Keyboard.
-  bool KLAWISZ();          // false when the exit sequence is to start
-  void LEWO();
-  void PRAWO();
-  void GORA();
-  void DOL();
-  void PRZOD();
-  void TYL();
-  void MAIN1();
+  bool KLAWISZ();           // false when the exit sequence is to start
+  void LEWO();              // the light one degree left about Y
+  void PRAWO();             // right
+  void GORA();              // up about X
+  void DOL();               // down
+  void PRZOD();             // nearer along its axis
+  void TYL();               // farther
+  void MAIN1();             // flush the keyboard buffer
 
   // Screen.
-  void USTAWPALETE();
-  void RASTER();
-  void NAEKRAN();
+  void USTAWPALETE();       // load PAL into the DAC
+  void RASTER();            // wait for the vertical retrace
+  void NAEKRAN();           // copy BUFOR to the screen
 
   // Model set-up.
-  void PRZELICZPOLACZENIA();
+  void PRZELICZPOLACZENIA();  // vertex numbers into table positions
 
   // Exit report.
-  void KONWERSJA();
-  void BYEBYE();
+  void KONWERSJA();         // the rate's digits into TEKST
+  void BYEBYE();            // end with return code 1
   static void PRZERWANIE1CH(void* self);  // the timer tick
 
   // Angles and the light (float32 radians).

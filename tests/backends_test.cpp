@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/backends.h"
-#include "platform/headless.h"
-#include "platform/signals.h"
-#include "platform/ticker.h"
+#include "machine/launch/backends.h"
+#include "machine/launch/command_line.h"
+#include "machine/headless/headless.h"
+#include "machine/host/break_signals.h"
+#include "machine/host/ticker.h"
 
 namespace velmic {
 namespace {
@@ -18,12 +19,21 @@ std::string fits() { return ""; }
 std::string no_screen() { return "no screen"; }
 std::string no_tty() { return "no tty"; }
 std::unique_ptr<Machine> no_open(const Options&, BreakSource&, TickSource&, std::string&) { return nullptr; }
-std::string must_be_digits(const std::string& value) {
-  return value.find_first_not_of("0123456789") == std::string::npos && !value.empty() ? "" : "not a number";
+// The fake options set fields of the window's, the only typed ones there are.
+std::string set_big(Options& o, std::string_view, const std::string&) {
+  o.window.fullscreen = true;
+  return "";
 }
+std::string set_rate(Options& o, std::string_view shown, const std::string& value) {
+  if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos)
+    return std::string(shown) + ": not a number";
+  o.window.display_rate = true;
+  return "";
+}
+std::string set_nothing(Options&, std::string_view, const std::string&) { return ""; }
 
-constexpr BackendOption SCREEN_OPTIONS[] = {{"--big", "", "big"}, {"--rate", "HZ", "rate", must_be_digits}};
-constexpr BackendOption TTY_OPTIONS[] = {{"--ascii", "", "ascii"}};
+constexpr OptionSpec SCREEN_OPTIONS[] = {{"--big", "", "big", set_big}, {"--rate", "HZ", "rate", set_rate}};
+constexpr OptionSpec TTY_OPTIONS[] = {{"--ascii", "", "ascii", set_nothing}};
 
 struct Place {
   std::string (*screen)();
@@ -106,9 +116,9 @@ TEST(Backends, OwnOptionsOnlyWithTheirBackend) {
     }
   }
   const ParseResult r = parse_options({"--big", "--rate", "70"}, fake.table);
-  EXPECT_TRUE(r.options.has("--big"));
-  EXPECT_EQ(r.options.backend_options.at("--rate"), "70");
-  EXPECT_FALSE(r.options.has("--ascii"));
+  EXPECT_EQ(r.options.backend_options, (std::vector<const OptionSpec*>{&SCREEN_OPTIONS[0], &SCREEN_OPTIONS[1]}));
+  EXPECT_TRUE(r.options.window.fullscreen);
+  EXPECT_TRUE(r.options.window.display_rate);
 }
 
 TEST(Backends, UsageNamesEveryBackendAndItsOptions) {

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "platform/bios_keys.h"
+#include "machine/keys/bios_keys.h"
 
 namespace velmic {
 namespace {

@@ -15,8 +15,8 @@
 #include <optional>
 #include <random>
 
-#include "platform/gif_sink.h"
-#include "platform/png_sink.h"
+#include "machine/files/gif_sink.h"
+#include "machine/files/png_sink.h"
 #include "run_process.h"
 #include "virtual_display.h"
 #include "velmic.h"

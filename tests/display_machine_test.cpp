@@ -9,9 +9,9 @@
 #include <set>
 #include <thread>
 
-#include "platform/display_machine.h"
-#include "platform/signals.h"
-#include "platform/ticker.h"
+#include "machine/window/display_machine.h"
+#include "machine/host/break_signals.h"
+#include "machine/host/ticker.h"
 #include "velmic.h"
 
 namespace velmic {
@@ -137,7 +137,7 @@ Outcome run_program(DisplayKind kind, uint64_t frames, bool display_rate = false
   Ticker ticker;
   Options options;
   options.frames = frames;
-  if (display_rate) options.backend_options["--display-rate"] = "";
+  options.window.display_rate = display_rate;
   TestDisplay display(options, breaks, ticker, kind);
   Outcome run;
   display.add_sink(std::make_unique<FrameLog>(run.frames, run.finished_ns));

@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/headless.h"
-#include "platform/signals.h"
-#include "platform/ticker.h"
+#include "machine/headless/headless.h"
+#include "machine/host/break_signals.h"
+#include "machine/host/ticker.h"
 #include "run_process.h"
 #include "virtual_display.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/keybuffer.h"
-#include "platform/platform.h"
+#include "machine/keys/key_buffer.h"
+#include "platform.h"
 
 namespace velmic::test {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "fpu.h"
-#include "platform/palette_expand.h"
+#include "machine/common/pixels.h"
 #include "proc/gouraud.h"
 #include "proc/kamera.h"
 #include "proc/light.h"

@@ -6,9 +6,9 @@
 #include <iterator>
 #include <regex>
 
-#include "platform/backends.h"
-#include "platform/options.h"
-#include "platform/outfile.h"
+#include "machine/launch/backends.h"
+#include "machine/launch/command_line.h"
+#include "machine/host/output_file.h"
 #include "run_process.h"
 
 namespace velmic {
@@ -144,13 +144,12 @@ TEST(Options, KeyListsAndValues) {
 namespace velmic {
 namespace {
 
-TEST(OutputFile, LostWritesThroughTheStreamAreNotCommitted) {
-  // A block larger than the stream's buffer fails at once on /dev/full and
-  // leaves nothing to flush: only the stream's error flag remembers it.
+TEST(OutputFile, WritesLostInTheBufferAreNotCommitted) {
+  // A write smaller than the stream's buffer is taken without complaint;
+  // only the flush at the commit finds /dev/full full.
   OutputFile file;
   ASSERT_TRUE(file.open("/dev/full"));
-  const std::string block(100000, 'x');
-  std::fwrite(block.data(), 1, block.size(), file.stream());
+  ASSERT_TRUE(file.write("x", 1));
   EXPECT_FALSE(file.commit());
   EXPECT_NE(file.error().find("/dev/full"), std::string::npos);
 }

@@ -9,12 +9,13 @@
 #include <memory>
 #include <random>
 
-#include "platform/backends.h"
-#include "platform/headless.h"
-#include "platform/key_script.h"
-#include "platform/options.h"
-#include "platform/signals.h"
-#include "platform/ticker.h"
+#include "machine/launch/backends.h"
+#include "machine/headless/headless.h"
+#include "machine/files/key_file_sink.h"
+#include "machine/keys/scripted_keys.h"
+#include "machine/launch/command_line.h"
+#include "machine/host/break_signals.h"
+#include "machine/host/ticker.h"
 #include "run_process.h"
 #include "velmic.h"
 
@@ -52,7 +53,7 @@ TEST(KeyFile, ReadsEntriesSkippingCommentsAndBlankLines) {
 TEST(KeyFile, BadFilesAreOneLineNamingTheFileAndLine) {
   struct Case {
     const char* text;
-    const char* message;  // after "--keys: FILE: "
+    const char* message;  // after "FILE: "
   };
   const Case cases[] = {
       {"1:4B\n2:4\n", "line 2: the scan code must be two hex digits"},
@@ -67,11 +68,11 @@ TEST(KeyFile, BadFilesAreOneLineNamingTheFileAndLine) {
   for (const Case& c : cases) {
     const std::string path = written("bad.keys", c.text);
     std::vector<ScriptedKey> keys;
-    EXPECT_EQ(read_key_file(path, keys), "--keys: " + path + ": " + c.message) << c.text;
+    EXPECT_EQ(read_key_file(path, keys), path + ": " + c.message) << c.text;
   }
   std::vector<ScriptedKey> keys;
   const std::string long_line = written("long.keys", "1:4B\n" + std::string(5000, ' ') + "2:4B\n");
-  EXPECT_EQ(read_key_file(long_line, keys), "--keys: " + long_line + ": line 2 is too long");
+  EXPECT_EQ(read_key_file(long_line, keys), long_line + ": line 2 is too long");
   EXPECT_NE(read_key_file(fresh_path("missing.keys"), keys).find("cannot read"), std::string::npos);
   EXPECT_NE(read_key_file(std::filesystem::temp_directory_path(), keys).find("cannot read"), std::string::npos);
 }
@@ -102,7 +103,7 @@ TEST(KeyFile, RandomFilesAreReadOrRefusedInOneLine) {
       }
     } else {
       ++refused;
-      ASSERT_EQ(error.rfind("--keys: " + path + ": ", 0), 0u) << error;
+      ASSERT_EQ(error.rfind(path + ": ", 0), 0u) << error;
       ASSERT_EQ(error.find('\n'), std::string::npos) << error;
     }
   }
@@ -119,7 +120,7 @@ TEST(KeyFile, LimitIsTheCommandLines) {
   EXPECT_EQ(keys.size(), MAX_SCRIPTED_KEYS);
   const std::string over = written("over.keys", text + "# one more\n2:4B\n");
   keys.clear();
-  EXPECT_EQ(read_key_file(over, keys), "--keys: " + over + ": line 1000002: more than 1000000 keys");
+  EXPECT_EQ(read_key_file(over, keys), over + ": line 1000002: more than 1000000 keys");
 }
 
 TEST(KeyFile, CommandLineTakesItAndRefusesBadOnesBeforeRunning) {
@@ -166,7 +167,7 @@ class Typist final : public Machine {
   Typist(BreakSignals& breaks, Ticker& ticker, std::map<uint64_t, std::vector<uint8_t>> plan, uint64_t end_at)
       : Machine(Options{}, breaks, ticker), plan_(std::move(plan)), end_at_(end_at) {}
   int peek_key() override {
-    for (uint8_t scan : plan_[frames_shown()]) type_key(scan);
+    for (uint8_t scan : plan_[frames_shown()]) press(KeyPress{scan});
     if (frames_shown() == end_at_) request_end();
     return Machine::peek_key();
   }

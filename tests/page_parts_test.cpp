@@ -4,28 +4,27 @@
 
 #include <set>
 
-#include "platform/clock_ticks.h"
-#include "platform/dom_keys.h"
-#include "platform/page_options.h"
-#if !defined(VELMIC_NO_WINDOW)
-#include "platform/sdl_keys.h"
-#endif
+#include "machine/page/clock_ticks.h"
+#include "machine/keys/pc_keys.h"
+#include "machine/page/page_options.h"
 
 namespace velmic {
 namespace {
 
-#if !defined(VELMIC_NO_WINDOW)
-// The page and the window must see the same PC key at the same place.
-TEST(DomKeys, AgreeWithTheWindowsTable) {
+// Every key once for the browser and once for USB: the page and the
+// window take their keys from this one table.
+TEST(PcKeys, EachNameAndUsageOnce) {
   std::set<std::string_view> codes;
-  for (const DomKey& k : dom_keys()) {
-    EXPECT_TRUE(codes.insert(k.code).second) << k.code << " twice";
-    const KeyPress window = pc_key(static_cast<SDL_Scancode>(k.usage));
-    EXPECT_EQ(window.scan, k.scan) << k.code;
-    EXPECT_EQ(window.extended, k.extended) << k.code;
+  std::set<uint16_t> usages;
+  for (const PcKey& k : pc_keys()) {
+    if (!k.code.empty()) EXPECT_TRUE(codes.insert(k.code).second) << k.code << " twice";
+    const bool older_name = k.code == "OSLeft" || k.code == "OSRight";
+    if (!older_name) EXPECT_TRUE(usages.insert(k.usage).second) << k.usage << " twice";
+    const KeyPress by_usage = press_of_usage(k.usage, false, false, false);
+    EXPECT_EQ(by_usage.scan, k.scan) << k.usage;
+    EXPECT_EQ(by_usage.extended, k.extended) << k.usage;
   }
 }
-#endif
 
 TEST(DomKeys, TypeWhatThePcTyped) {
   struct Case {

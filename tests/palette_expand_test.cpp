@@ -1,7 +1,7 @@
 // Palette indices to 32-bit display pixels.
 #include <gtest/gtest.h>
 
-#include "platform/palette_expand.h"
+#include "machine/common/pixels.h"
 #include "velmic.h"
 
 namespace velmic {

@@ -16,8 +16,8 @@
 
 #include "fake_platform.h"
 #include "key_script.h"
-#include "platform/backends.h"
-#include "platform/options.h"
+#include "machine/launch/backends.h"
+#include "machine/launch/command_line.h"
 #include "velmic.h"
 
 namespace velmic {
@@ -294,10 +294,16 @@ INSTANTIATE_TEST_SUITE_P(Scripts, LightAnywhere, testing::ValuesIn(RUNS),
 // ---- Hostile command lines ----
 
 // Whether this build has the window, whose options the command lines use.
-bool window_built() {
+const OptionSpec* backend_option(std::string_view name) {
   for (const Backend* b : backends())
-    if (b->accepts("--fullscreen")) return true;
-  return false;
+    for (const OptionSpec& o : b->options)
+      if (o.name == name) return &o;
+  return nullptr;
+}
+const Backend* backend_flagged(std::string_view flag) {
+  for (const Backend* b : backends())
+    if (b->flag == flag) return b;
+  return nullptr;
 }
 
 // Random command lines of three kinds, reproducible from the seed: good ones
@@ -442,8 +448,8 @@ class CommandLines {
   Parts good_parts(Options& o) {
     o = Options{};
     Parts parts;
-    if (chance(2)) o.backend = chance(3) ? "--terminal" : "--headless";
-    if (!o.backend.empty()) parts.push_back({o.backend});
+    if (chance(2)) o.backend = backend_flagged(chance(3) ? "--terminal" : "--headless");
+    if (o.backend) parts.push_back({std::string(o.backend->flag)});
     if (chance(2)) o.frames = 1 + below(chance(4) ? MAX_FRAMES : 1000);
     if (chance(3)) o.keys = random_keys(below(40));
     if (chance(3)) o.dump = random_name();
@@ -457,7 +463,10 @@ class CommandLines {
     if (chance(4)) o.save_keys = random_name();
     if (o.save_keys == o.dump || o.save_keys == o.screenshot || o.save_keys == o.record) o.save_keys.clear();
     for (const char* window_option : {"--fullscreen", "--vga-timing"})
-      if (o.backend.empty() && window_built() && chance(4)) o.backend_options[window_option] = "";
+      if (!o.backend && backend_option(window_option) && chance(4)) {
+        o.backend_options.push_back(backend_option(window_option));
+        if (o.backend_options.back()->name == "--fullscreen") o.window.fullscreen = true;
+      }
     if (o.frames) parts.push_back(valued("--frames", std::to_string(*o.frames)));
     if (!o.keys.empty()) parts.push_back(valued("--keys", key_list(o.keys)));
     if (!o.dump.empty()) parts.push_back(valued("--dump", o.dump));
@@ -465,7 +474,7 @@ class CommandLines {
     if (o.screenshot_frame) parts.push_back(valued("--screenshot-frame", std::to_string(*o.screenshot_frame)));
     if (!o.record.empty()) parts.push_back(valued("--record", o.record));
     if (!o.save_keys.empty()) parts.push_back(valued("--save-keys", o.save_keys));
-    for (const auto& [option, value] : o.backend_options) parts.push_back({option});
+    for (const OptionSpec* option : o.backend_options) parts.push_back({std::string(option->name)});
     std::shuffle(parts.begin(), parts.end(), rng_);
     return parts;
   }
@@ -577,10 +586,9 @@ std::string check_accepted(const Options& o) {
   if (o.help) return "";
   if (o.screenshot_frame && o.screenshot.empty()) return "screenshot frame without a screenshot";
   if (o.screenshot_frame && o.frames && *o.screenshot_frame > *o.frames) return "screenshot after the last frame";
-  for (const Backend* b : backends())
-    if (!o.backend.empty() && b->flag == o.backend)
-      for (const auto& [option, value] : o.backend_options)
-        if (!b->accepts(option)) return option + " with " + o.backend;
+  if (o.backend)
+    for (const OptionSpec* option : o.backend_options)
+      if (!o.backend->accepts(option)) return std::string(option->name) + " with " + std::string(o.backend->flag);
   const auto same = [](const std::string& a, const std::string& b) { return !a.empty() && a == b; };
   if (same(o.dump, o.screenshot) || same(o.dump, o.record) || same(o.screenshot, o.record) ||
       same(o.save_keys, o.dump) || same(o.save_keys, o.screenshot) || same(o.save_keys, o.record))
@@ -589,7 +597,13 @@ std::string check_accepted(const Options& o) {
 }
 
 std::string same_options(const Options& a, const Options& b) {
-  if (a.help != b.help || a.backend != b.backend || a.backend_options != b.backend_options) return "flags differ";
+  auto sorted = [](std::vector<const OptionSpec*> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  if (a.help != b.help || a.backend != b.backend || sorted(a.backend_options) != sorted(b.backend_options) ||
+      a.window.fullscreen != b.window.fullscreen || a.window.display_rate != b.window.display_rate)
+    return "flags differ";
   if (a.frames != b.frames) return "frames differ";
   if (a.screenshot_frame != b.screenshot_frame) return "screenshot frames differ";
   if (a.dump != b.dump || a.screenshot != b.screenshot || a.record != b.record || a.save_keys != b.save_keys)

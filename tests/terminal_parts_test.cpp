@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal_keys.h"
-#include "platform/terminal_picture.h"
+#include "machine/terminal/terminal_keys.h"
+#include "machine/terminal/terminal_picture.h"
 
 namespace velmic {
 namespace {
@@ -117,7 +117,7 @@ TEST(TerminalKeys, AnEscWaitsForItsSequenceThenIsAKeyOfItsOwn) {
 TEST(TerminalPicture, TheLargest43AreaOfSquareHalfCells) {
   struct Case {
     int cols, rows;
-    PictureArea area;
+    FitRect area;
   };
   const Case cases[] = {
       {80, 25, {6, 0, 67, 50}},     // wide: bars left and right
@@ -129,7 +129,7 @@ TEST(TerminalPicture, TheLargest43AreaOfSquareHalfCells) {
       {0, 0, {0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
-    const PictureArea a = picture_area(c.cols, c.rows);
+    const FitRect a = picture_area(c.cols, c.rows);
     EXPECT_EQ((std::vector<int>{a.x, a.y, a.w, a.h}), (std::vector<int>{c.area.x, c.area.y, c.area.w, c.area.h}))
         << c.cols << " x " << c.rows;
   }

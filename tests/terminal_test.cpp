@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "frame_stream.h"
-#include "platform/bios_keys.h"
-#include "platform/terminal_picture.h"
+#include "machine/keys/bios_keys.h"
+#include "machine/terminal/terminal_picture.h"
 #include "run_process.h"
 #include "velmic.h"
 #include "virtual_display.h"

@@ -8,9 +8,9 @@
 #include <set>
 #include <thread>
 
-#include "platform/sdl_keys.h"
-#include "platform/sdl_vsync.h"
-#include "platform/sdl_window.h"
+#include "machine/window/sdl_keys.h"
+#include "machine/window/sdl_vsync.h"
+#include "machine/window/sdl_window.h"
 
 namespace velmic {
 namespace {
@@ -39,7 +39,7 @@ TEST(WindowKeys, PcScanCodes) {
       {SDL_SCANCODE_AUDIOPLAY, 0x00, false}, {SDL_SCANCODE_F13, 0x00, false},
   };
   for (const Case& c : cases) {
-    const KeyPress key = pc_key(c.key);
+    const KeyPress key = key_press(c.key, KMOD_NONE);
     EXPECT_EQ(key.scan, c.scan) << SDL_GetScancodeName(c.key);
     EXPECT_EQ(key.extended, c.extended) << SDL_GetScancodeName(c.key);
     EXPECT_FALSE(key.shift || key.ctrl || key.alt) << SDL_GetScancodeName(c.key);
@@ -73,7 +73,7 @@ TEST(WindowKeys, ModifiersGiveTheBiosCodes) {
 TEST(WindowKeys, ModifierLockAndEnhancedOnlyKeysTypeNothing) {
   std::set<int> silent;
   for (int k = 0; k < SDL_NUM_SCANCODES; ++k)
-    if (!bios_keystroke(pc_key(static_cast<SDL_Scancode>(k)))) silent.insert(k);
+    if (!bios_keystroke(key_press(static_cast<SDL_Scancode>(k), KMOD_NONE))) silent.insert(k);
   const std::set<int> expected = {
       SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT, SDL_SCANCODE_LCTRL,    SDL_SCANCODE_RCTRL,
       SDL_SCANCODE_LALT,   SDL_SCANCODE_RALT,   SDL_SCANCODE_MODE,     SDL_SCANCODE_LGUI,
@@ -88,7 +88,7 @@ TEST(WindowKeys, ModifierLockAndEnhancedOnlyKeysTypeNothing) {
 TEST(WindowKeys, OnlyTheControlKeysGiveControlCodes) {
   std::map<uint8_t, std::set<int>> keys_of;
   for (int k = 0; k < SDL_NUM_SCANCODES; ++k)
-    if (const auto scan = bios_keystroke(pc_key(static_cast<SDL_Scancode>(k)))) keys_of[*scan].insert(k);
+    if (const auto scan = bios_keystroke(key_press(static_cast<SDL_Scancode>(k), KMOD_NONE))) keys_of[*scan].insert(k);
   EXPECT_EQ(keys_of[0x4B], (std::set<int>{SDL_SCANCODE_LEFT, SDL_SCANCODE_KP_4}));
   EXPECT_EQ(keys_of[0x4D], (std::set<int>{SDL_SCANCODE_RIGHT, SDL_SCANCODE_KP_6}));
   EXPECT_EQ(keys_of[0x48], (std::set<int>{SDL_SCANCODE_UP, SDL_SCANCODE_KP_8}));

@@ -26,7 +26,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/retrace_timer.h"
+#include "machine/host/retrace_timer.h"
 #include "frame_stream.h"
 #include "run_process.h"
 #include "virtual_display.h"

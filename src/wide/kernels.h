@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "cpu.h"
-#include "proc/gouraud.h"
+#include "spans.h"
 #include "types.h"
 
 namespace velmic {

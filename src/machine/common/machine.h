@@ -1,0 +1,88 @@
+// What every backend shares: the screen memory, the DAC palette, the key
+// buffer with the BIOS keystroke table in front of it, the timer tick, ends
+// from outside, scripted keys and frame sinks. A backend derives from it,
+// adds the showing of frames, and turns its own events into press() and
+// request_end().
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "machine/common/options.h"
+#include "machine/common/picture.h"
+#include "machine/common/sink.h"
+#include "machine/common/sources.h"
+#include "machine/keys/bios_keys.h"
+#include "machine/keys/key_buffer.h"
+#include "platform.h"
+
+namespace velmic {
+
+class Machine : public Platform {
+ public:
+  // The tick and break sources must outlive the machine.
+  Machine(const Options& options, BreakSource& breaks, TickSource& ticks);
+
+  void add_sink(std::unique_ptr<FrameSink> sink) { sinks_.push_back(std::move(sink)); }
+  // Runs the program (its START) on this machine; a backend with a display
+  // of its own runs it on a thread beside the display.
+  virtual void run(const std::function<void()>& program) { program(); }
+
+  void set_video_mode(VideoMode mode) override;
+  void load_palette(Palette pal) override;
+  void wait_retrace() override {}
+  void copy_frame(Frame frame) override;
+  int peek_key() override;
+  void flush_keys() override;
+  TickVector get_tick_vector() override { return ticks_.get(); }
+  void set_tick_vector(TickVector vector) override { ticks_.set(vector); }
+  void write_text(std::string_view text) override;
+  void terminate(int code) override;
+
+  int exit_code() const { return exit_code_; }
+  const std::array<uint8_t, SCREEN_BYTES>& screen() const { return screen_; }
+  const std::array<uint8_t, PALETTE_BYTES>& palette() const { return dac_; }
+  uint64_t frames_shown() const { return frames_shown_; }
+  // The screen as it is now, into `picture` (its version is left alone).
+  void copy_picture(Picture& picture) const;
+
+  // From any thread: a key pressed on the backend's keyboard. The BIOS
+  // table says what, if anything, it types; the key check after the frame
+  // on the screen takes it.
+  void press(const KeyPress& press);
+  // From any thread: the run is to end from outside (the close button, a
+  // hang-up, the end of input), as if Esc were typed ahead of every key.
+  // Break signals do the same.
+  void request_end() { end_requested_ = true; }
+
+ private:
+  void type_scripted_keys();
+  void type_pressed_keys();
+  void enter_key(uint8_t scan);
+  // The frame a key entered now is typed during: the one on the screen.
+  uint64_t typing_frame() const { return frames_shown_ == 0 ? 1 : frames_shown_; }
+
+  std::array<uint8_t, SCREEN_BYTES> screen_{};   // the frame memory at A000h
+  std::array<uint8_t, PALETTE_BYTES> dac_{};     // 6-bit red, green, blue
+  KeyBuffer keys_;
+  BreakSource& breaks_;
+  TickSource& ticks_;
+  std::vector<std::unique_ptr<FrameSink>> sinks_;
+  std::optional<uint64_t> last_frame_;           // --frames
+  std::vector<ScriptedKey> script_;              // --keys
+  size_t next_key_ = 0;                          // first key of script_ not yet typed
+  uint64_t frames_shown_ = 0;
+  std::mutex pressed_mutex_;
+  std::vector<uint8_t> pressed_;                 // keystrokes pressed, not yet in the key buffer
+  std::atomic<bool> end_requested_ = false;
+  bool end_seen_ = false;                        // the sinks were told of the end
+  int exit_code_ = 0;
+};
+
+}  // namespace velmic

@@ -1,0 +1,73 @@
+// The options of a run: what the command line (or the page's address) asks
+// for, as typed fields, and the table of the options every backend takes.
+//
+// Each option is one entry of a table: its name, its value's name, its help
+// line and the setter that reads its value into Options. The command line's
+// parser, its usage text and the tests all read the same entries; a
+// backend's own options are entries of its table in the same form.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "machine/keys/scripted_keys.h"
+
+namespace velmic {
+
+struct Backend;
+struct Options;
+
+struct OptionSpec {
+  std::string_view name;      // "--frames"
+  std::string_view value;     // its value's name in the usage ("N"), empty for a flag
+  std::string_view help;      // its line in the usage
+  // Reads `value` into `options`: "" when it is good, else one line that
+  // names the option as `shown` ("--frames", or "frames" on the page).
+  std::string (*set)(Options& options, std::string_view shown, const std::string& value);
+  std::string_view excludes = {};  // an option it cannot go with (of the same table)
+  // Its form in the usage's first lines when not "[name value]": "-" leaves
+  // it out there, a leading newline starts the next line.
+  std::string_view synopsis = {};
+  // Its names in the help lines when not "name value": one line per form,
+  // and `help` then has one line for each.
+  std::string_view help_name = {};
+};
+
+// The window's own options.
+struct WindowSettings {
+  bool fullscreen = false;    // --fullscreen
+  bool display_rate = false;  // --display-rate: the retrace wait is the display's vsync
+};
+
+struct Options {
+  bool help = false;
+  const Backend* backend = nullptr;             // the backend asked for by its flag, null to choose
+  std::vector<const OptionSpec*> backend_options;  // a backend's own options given, in order
+  std::optional<uint64_t> frames;               // end after this many frames
+  std::vector<ScriptedKey> keys;                // in typing order
+  std::string dump;                             // every presented frame, raw
+  std::string screenshot;                       // indexed PNG
+  std::optional<uint64_t> screenshot_frame;
+  std::string record;                           // animated GIF
+  std::string save_keys;                        // the keys typed, for --keys @FILE
+  WindowSettings window;
+};
+
+// The options every backend takes, in the usage's order.
+std::span<const OptionSpec> common_options();
+
+// The setters the page's address shares with the command line: a frame
+// number from 1, and a key list (the page has no files to read keys from).
+std::string set_frames(Options& options, std::string_view shown, const std::string& value);
+std::string set_key_list(Options& options, std::string_view shown, const std::string& value);
+
+// A message as it is printed: one line, whatever file name or argument it
+// quotes. Control characters, which could break the line or drive the
+// terminal, are shown as \xNN.
+std::string printable(const std::string& text);
+
+}  // namespace velmic

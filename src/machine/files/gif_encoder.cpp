@@ -1,0 +1,162 @@
+#include "machine/files/gif_encoder.h"
+
+#include <cstring>
+
+#include "machine/common/pixels.h"
+
+namespace velmic {
+
+namespace {
+
+constexpr int MAX_DELAY_CS = 65535;  // the graphics control block holds 16 bits
+
+void put16(std::vector<uint8_t>& out, int value) {
+  out.push_back(static_cast<uint8_t>(value & 0xFF));
+  out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+// 256 entries of 8-bit red, green, blue.
+void put_colour_table(std::vector<uint8_t>& out, const std::array<uint8_t, PALETTE_BYTES>& palette) {
+  for (uint8_t level : palette) out.push_back(dac_to_8bit(level));
+}
+
+bool row_differs(const uint8_t* a, const uint8_t* b, int y) {
+  return std::memcmp(a + y * SCREEN_W, b + y * SCREEN_W, SCREEN_W) != 0;
+}
+
+}  // namespace
+
+bool GifEncoder::open(const std::string& path, std::string& error) {
+  if (!file_.open(path)) {
+    error = file_.error();
+    return false;
+  }
+  return true;
+}
+
+void GifEncoder::add(const Picture& frame) {
+  if (failed_) return;
+  if (held_ && frame.same_image(*held_) && held_delay_ + FRAME_DELAY_CS <= MAX_DELAY_CS) {
+    held_delay_ += FRAME_DELAY_CS;
+    return;
+  }
+  if (held_) write_held();
+  if (failed_) return;
+  if (!held_) held_ = std::make_unique<Picture>();
+  *held_ = frame;
+  held_delay_ = FRAME_DELAY_CS;
+}
+
+bool GifEncoder::finish(std::string& error) {
+  if (!failed_ && !held_) fail(file_.path() + ": no frame was shown");
+  if (!failed_) write_held();
+  if (!failed_) {
+    bytes_.push_back(0x3B);  // the trailer
+    write_out();
+  }
+  if (!failed_ && !file_.commit()) fail(file_.error());
+  error = error_;
+  return !failed_;
+}
+
+void GifEncoder::write_held() {
+  if (!shown_) {
+    write_header(held_->palette);
+    shown_ = std::make_unique<Picture>();
+  }
+  // Pixels left from an image in another palette would change colour: a
+  // new palette takes a whole image.
+  const bool whole = first_image_ || held_->palette != shown_->palette;
+  write_image(whole ? Area{0, 0, SCREEN_W, SCREEN_H} : changed_area(), whole);
+  write_out();
+  *shown_ = *held_;
+  first_image_ = false;
+}
+
+// The smallest rectangle holding every pixel that differs from the screen;
+// a single pixel when none does (an image needs at least one).
+GifEncoder::Area GifEncoder::changed_area() const {
+  const uint8_t* before = shown_->pixels.data();
+  const uint8_t* after = held_->pixels.data();
+  int top = 0;
+  while (top < SCREEN_H && !row_differs(before, after, top)) ++top;
+  if (top == SCREEN_H) return {0, 0, 1, 1};
+  int bottom = SCREEN_H - 1;
+  while (!row_differs(before, after, bottom)) --bottom;
+  int left = SCREEN_W - 1, right = 0;
+  for (int y = top; y <= bottom; ++y) {
+    const uint8_t* a = before + y * SCREEN_W;  // row y before
+    const uint8_t* b = after + y * SCREEN_W;   // row y after
+    for (int x = 0; x < left; ++x)
+      if (a[x] != b[x]) left = x;
+    for (int x = SCREEN_W - 1; x > right; --x)
+      if (a[x] != b[x]) right = x;
+  }
+  return {left, top, right - left + 1, bottom - top + 1};
+}
+
+// An index no changed pixel of the area has, or none when they have all 256.
+int GifEncoder::unused_index(const Area& area) const {
+  std::array<uint8_t, 256> used{};
+  for (int y = area.top; y < area.top + area.height; ++y) {
+    const uint8_t* now = held_->pixels.data() + y * SCREEN_W;
+    const uint8_t* before = shown_->pixels.data() + y * SCREEN_W;
+    for (int x = area.left; x < area.left + area.width; ++x) used[now[x]] |= now[x] != before[x];
+  }
+  for (int i = 0; i < 256; ++i)
+    if (!used[i]) return i;
+  return LzwEncoder::NO_TRANSPARENT;
+}
+
+void GifEncoder::write_header(const std::array<uint8_t, PALETTE_BYTES>& palette) {
+  global_palette_ = palette;
+  static const char SIGNATURE[] = "GIF89a";
+  bytes_.insert(bytes_.end(), SIGNATURE, SIGNATURE + 6);
+  put16(bytes_, SCREEN_W);
+  put16(bytes_, SCREEN_H);
+  bytes_.push_back(0xF7);  // a global table of 256 entries, 8 bits a component
+  bytes_.push_back(0);     // background colour
+  bytes_.push_back(0);     // no pixel aspect ratio given
+  put_colour_table(bytes_, palette);
+  // The application extension that makes viewers loop: count 0, for ever.
+  static const uint8_t LOOP_FOREVER[] = {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0',
+                                         3,    1,    0,  0,   0};
+  bytes_.insert(bytes_.end(), LOOP_FOREVER, LOOP_FOREVER + sizeof LOOP_FOREVER);
+}
+
+void GifEncoder::write_image(const Area& area, bool whole) {
+  const int transparent = whole ? LzwEncoder::NO_TRANSPARENT : unused_index(area);
+  // The graphics control block: the next image draws over this one.
+  const uint8_t DISPOSE_DO_NOT = 1 << 2;
+  bytes_.insert(bytes_.end(), {0x21, 0xF9, 4});
+  bytes_.push_back(DISPOSE_DO_NOT | (transparent != LzwEncoder::NO_TRANSPARENT ? 1 : 0));
+  put16(bytes_, held_delay_);
+  bytes_.push_back(static_cast<uint8_t>(transparent == LzwEncoder::NO_TRANSPARENT ? 0 : transparent));
+  bytes_.push_back(0);
+
+  const bool local = held_->palette != global_palette_;
+  bytes_.push_back(0x2C);
+  put16(bytes_, area.left);
+  put16(bytes_, area.top);
+  put16(bytes_, area.width);
+  put16(bytes_, area.height);
+  bytes_.push_back(local ? 0x87 : 0);  // a local table of 256 entries, not interlaced
+  if (local) put_colour_table(bytes_, held_->palette);
+  const size_t at = static_cast<size_t>(area.top) * SCREEN_W + static_cast<size_t>(area.left);
+  lzw_.encode(held_->pixels.data() + at, shown_->pixels.data() + at, SCREEN_W, area.width, area.height,
+              transparent, bytes_);
+}
+
+void GifEncoder::write_out() {
+  if (!file_.write(bytes_.data(), bytes_.size())) fail(file_.error());
+  bytes_.clear();
+}
+
+bool GifEncoder::fail(const std::string& message) {
+  if (!failed_) error_ = message;
+  failed_ = true;
+  file_.discard();
+  return false;
+}
+
+}  // namespace velmic

@@ -1,0 +1,66 @@
+// The GIF of --record, written as frames arrive (GifSink runs it on a
+// thread of its own).
+//
+// Each frame is one image with a 2-centisecond delay in its graphics control
+// block; a frame equal to the one before it is merged into it by adding the
+// delays. After the first, an image covers only the rectangle that changed
+// and is drawn over the previous frame, which stays in place (disposal "do
+// not dispose"). Inside the rectangle, pixels that did not change may be
+// written as the image's transparent index, one that no changed pixel has,
+// where that makes the LZW strings longer; a frame whose changed pixels use
+// all 256 indices is written without one. Decoding gives back every frame
+// exactly, palette index for palette index. The global colour table is the
+// palette of the first frame (6-bit levels scaled to 8 bits); a frame shown
+// in another palette is written whole, opaque, with a local table.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "machine/files/gif_lzw.h"
+#include "machine/host/output_file.h"
+#include "machine/common/picture.h"
+
+namespace velmic {
+
+// Writes the GIF as frames arrive. A frame is held back until the next one
+// shows whether it stays on the screen longer (the same frame again), since
+// its delay goes before its image. After a failure frames are ignored and
+// the file is discarded; finish() reports it.
+class GifEncoder {
+ public:
+  static constexpr int FRAME_DELAY_CS = 2;  // hundredths of a second
+
+  bool open(const std::string& path, std::string& error);
+  void add(const Picture& frame);
+  bool finish(std::string& error);
+
+ private:
+  struct Area {
+    int left, top, width, height;
+  };
+
+  void write_held();
+  Area changed_area() const;
+  int unused_index(const Area& area) const;
+  void write_header(const std::array<uint8_t, PALETTE_BYTES>& palette);
+  void write_image(const Area& area, bool whole);
+  void write_out();
+  bool fail(const std::string& message);
+
+  OutputFile file_;
+  std::vector<uint8_t> bytes_;  // what goes to the file next
+  LzwEncoder lzw_;
+  std::array<uint8_t, PALETTE_BYTES> global_palette_{};
+  std::unique_ptr<Picture> held_;   // the frame waiting for its delay
+  int held_delay_ = 0;                // its delay so far, centiseconds
+  std::unique_ptr<Picture> shown_;  // the screen as the images so far leave it
+  bool first_image_ = true;
+  bool failed_ = false;
+  std::string error_;
+};
+
+}  // namespace velmic

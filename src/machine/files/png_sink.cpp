@@ -1,0 +1,92 @@
+#include "machine/files/png_sink.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+
+#include "machine/common/pixels.h"
+
+namespace velmic {
+
+namespace {
+
+// libpng reports errors by a long jump back into encode_png(). Nothing on
+// the way holds a destructor, and nothing is printed: the caller reports.
+[[noreturn]] void on_png_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void on_png_warning(png_structp, png_const_charp) {}
+
+void write_to_file(png_structp png, png_bytep data, size_t size) {
+  auto* file = static_cast<OutputFile*>(png_get_io_ptr(png));
+  if (!file->write(data, size)) png_error(png, "write failed");
+}
+void flush_nothing(png_structp) {}  // OutputFile::commit() flushes
+
+// Only trivially destructible locals here: a long jump skips destructors.
+bool encode_png(OutputFile& file, const uint8_t* pixels, const png_color* colours) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, on_png_error, on_png_warning);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  png_bytep rows[SCREEN_H];
+  for (int y = 0; y < SCREEN_H; ++y) rows[y] = const_cast<png_bytep>(pixels + y * SCREEN_W);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, &file, write_to_file, flush_nothing);
+  png_set_compression_level(png, 9);
+  png_set_IHDR(png, info, SCREEN_W, SCREEN_H, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, colours, 256);
+  png_set_rows(png, info, rows);
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<PngSink> PngSink::open(const std::string& path, std::optional<uint64_t> wanted,
+                                       std::string& error) {
+  auto sink = std::make_unique<PngSink>();
+  if (!sink->file_.open(path)) {
+    error = sink->file_.error();
+    return nullptr;
+  }
+  sink->wanted_ = wanted;
+  return sink;
+}
+
+void PngSink::frame(uint64_t number, Frame pixels, Palette palette) {
+  last_shown_ = number;
+  if (wanted_ && number != *wanted_) return;
+  std::copy(pixels.begin(), pixels.end(), pixels_.begin());
+  std::copy(palette.begin(), palette.end(), palette_.begin());
+  kept_ = number;
+}
+
+bool PngSink::finish(std::string& error) {
+  if (kept_ == 0) {
+    file_.discard();
+    error = file_.path() + ": " +
+            (wanted_ ? "frame " + std::to_string(*wanted_) + " was never shown (the run ended after " +
+                           std::to_string(last_shown_) + ")"
+                     : std::string("no frame was shown"));
+    return false;
+  }
+  png_color colours[256];
+  for (int i = 0; i < 256; ++i)
+    colours[i] = {dac_to_8bit(palette_[3 * i]), dac_to_8bit(palette_[3 * i + 1]), dac_to_8bit(palette_[3 * i + 2])};
+  const bool encoded = encode_png(file_, pixels_.data(), colours);
+  if (encoded && file_.commit()) return true;
+  // A failed write has its own message; anything else libpng refused.
+  error = !file_.error().empty() ? file_.error() : file_.path() + ": cannot encode the PNG";
+  file_.discard();
+  return false;
+}
+
+}  // namespace velmic

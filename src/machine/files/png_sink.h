@@ -1,0 +1,39 @@
+// --screenshot: one frame shown, as an indexed PNG.
+//
+// The image is 320 x 200 with 8-bit palette indices, exactly the bytes of
+// the screen, and a 256-entry palette: the DAC's 6-bit components scaled to
+// 8 bits. The frame is kept in memory and written when the run is over.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "machine/host/output_file.h"
+#include "machine/common/sink.h"
+
+namespace velmic {
+
+class PngSink final : public FrameSink {
+ public:
+  // Keeps frame `wanted`, or the last frame shown when there is none. Null,
+  // with `error` set, when the file cannot be written.
+  static std::unique_ptr<PngSink> open(const std::string& path, std::optional<uint64_t> wanted,
+                                       std::string& error);
+
+  void frame(uint64_t number, Frame pixels, Palette palette) override;
+  // Fails, leaving no file, when the wanted frame was never shown.
+  bool finish(std::string& error) override;
+
+ private:
+  OutputFile file_;
+  std::optional<uint64_t> wanted_;
+  uint64_t kept_ = 0;         // number of the frame in pixels_, 0 while none is
+  uint64_t last_shown_ = 0;   // number of the last frame seen
+  std::array<uint8_t, SCREEN_BYTES> pixels_{};
+  std::array<uint8_t, PALETTE_BYTES> palette_{};  // 6-bit DAC levels
+};
+
+}  // namespace velmic

@@ -1,0 +1,148 @@
+#include "machine/keys/scripted_keys.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace velmic {
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool parse_count(std::string_view text, uint64_t& value) {
+  if (text.empty() || text.size() > 20) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+namespace {
+
+std::string too_many_keys() { return "more than " + std::to_string(MAX_SCRIPTED_KEYS) + " keys"; }
+
+// A line of a key file without its comment and the blanks around the rest.
+std::string_view entry_of(std::string_view line) {
+  line = line.substr(0, line.find('#'));
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  while (!line.empty() && blank(line.front())) line.remove_prefix(1);
+  while (!line.empty() && blank(line.back())) line.remove_suffix(1);
+  return line;
+}
+
+// Longer lines are refused: no key file needs them, and a file that is no
+// key file at all (say, a binary without line ends) is given up on quickly.
+constexpr size_t MAX_LINE = 4096;
+
+// Reads `file` a line at a time into `on_line(number, text)`, which returns
+// "" to go on. "" at the end of the file, else what went wrong.
+template <typename OnLine>
+std::string for_each_line(std::FILE* file, OnLine on_line) {
+  std::string line;
+  uint64_t number = 1;
+  for (int c; (c = std::getc(file)) != EOF;) {
+    if (c != '\n') {
+      if (line.size() == MAX_LINE) return "line " + std::to_string(number) + " is too long";
+      line += static_cast<char>(c);
+      continue;
+    }
+    if (std::string e = on_line(number++, line); !e.empty()) return e;
+    line.clear();
+  }
+  if (std::ferror(file)) return std::string("cannot read: ") + std::strerror(errno);
+  return line.empty() ? "" : on_line(number, line);
+}
+
+}  // namespace
+
+std::string parse_key_entry(std::string_view entry, uint64_t previous, ScriptedKey& key) {
+  const size_t colon = entry.find(':');
+  if (colon == std::string_view::npos) return "not FRAME:SCANCODE";
+  uint64_t frame = 0;
+  if (!parse_count(entry.substr(0, colon), frame) || frame == 0 || frame > MAX_FRAMES)
+    return "the frame must be a number from 1";
+  const std::string_view sc = entry.substr(colon + 1);
+  if (sc.size() != 2 || hex_digit(sc[0]) < 0 || hex_digit(sc[1]) < 0) return "the scan code must be two hex digits";
+  if (frame < previous) return "frames must not decrease";
+  key = {frame, static_cast<uint8_t>(hex_digit(sc[0]) * 16 + hex_digit(sc[1]))};
+  return "";
+}
+
+std::string parse_key_list(const std::string& list, std::vector<ScriptedKey>& keys) {
+  if (list.empty()) return "empty key list";
+  size_t pos = 0;
+  while (pos <= list.size()) {
+    size_t comma = list.find(',', pos);
+    if (comma == std::string::npos) comma = list.size();
+    ScriptedKey key{};
+    const std::string e =
+        parse_key_entry(std::string_view(list).substr(pos, comma - pos), keys.empty() ? 1 : keys.back().frame, key);
+    if (!e.empty()) return "entry " + std::to_string(keys.size() + 1) + ": " + e;
+    if (keys.size() == MAX_SCRIPTED_KEYS) return too_many_keys();
+    keys.push_back(key);
+    pos = comma + 1;
+  }
+  return "";
+}
+
+std::string read_key_file(const std::string& path, std::vector<ScriptedKey>& keys) {
+  if (path.empty()) return "@ needs a file name";
+  std::FILE* file = std::fopen(path.c_str(), "rbe");
+  if (file == nullptr) return path + ": cannot read: " + std::strerror(errno);
+  const size_t before = keys.size();
+  std::string error = for_each_line(file, [&](uint64_t number, std::string_view line) -> std::string {
+    const std::string_view entry = entry_of(line);
+    if (entry.empty()) return "";
+    ScriptedKey key{};
+    const std::string e = parse_key_entry(entry, keys.empty() ? 1 : keys.back().frame, key);
+    if (!e.empty()) return "line " + std::to_string(number) + ": " + e;
+    if (keys.size() == MAX_SCRIPTED_KEYS) return "line " + std::to_string(number) + ": " + too_many_keys();
+    keys.push_back(key);
+    return "";
+  });
+  std::fclose(file);
+  if (error.empty() && keys.size() == before) error = "no keys in it";
+  return error.empty() ? "" : path + ": " + error;
+}
+
+std::string KeyFileText::header(std::string_view program) {
+  return "# " + std::string(program) +
+         ": the keys of a session, FRAME:SCANCODE a line (the frame during which\n"
+         "# the key was typed, from 1; its BIOS scan code in hex). Replay: --keys @FILE\n";
+}
+
+std::string KeyFileText::frame_shown() {
+  held_frame_ = 0;
+  return std::exchange(held_, {});
+}
+
+// Lines of an earlier frame are final once one of a later frame comes.
+std::string KeyFileText::hold_for(uint64_t frame) {
+  std::string ready = frame != held_frame_ ? frame_shown() : "";
+  held_frame_ = frame;
+  return ready;
+}
+
+std::string KeyFileText::key(uint64_t frame, uint8_t scan) {
+  std::string ready = hold_for(frame);
+  char line[32];
+  std::snprintf(line, sizeof line, "%llu:%02X\n", static_cast<unsigned long long>(frame), scan);
+  held_ += line;
+  return ready;
+}
+
+std::string KeyFileText::ended_from_outside(uint64_t frame) {
+  std::string ready = hold_for(frame);
+  char line[64];
+  std::snprintf(line, sizeof line, "# ended from outside\n%llu:01\n", static_cast<unsigned long long>(frame));
+  held_.insert(0, line);
+  return ready;
+}
+
+}  // namespace velmic

@@ -1,0 +1,72 @@
+// Keys to type, as FRAME:SCANCODE entries: the list of --keys, the file of
+// --keys @FILE, and the text of a key file as --save-keys writes it.
+//
+// A key file holds one entry a line: the frame during which the key is
+// typed (from 1, never decreasing) and its BIOS scan code in two hex digits,
+// e.g. "12:4B". Blank lines are skipped, and "#" starts a comment that runs
+// to the end of its line. A saved session opens with a comment naming the
+// program; a run ended from outside (a break signal, the close button, a
+// hang-up) is saved as Esc ahead of the keys of its last frame, so that the
+// replay ends there too.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmic {
+
+// One keystroke to type: during frame `frame` (counted from 1).
+struct ScriptedKey {
+  uint64_t frame;
+  uint8_t scan;
+};
+
+// The longest run anyone can ask for, and the most keys a script may hold.
+inline constexpr uint64_t MAX_FRAMES = 1'000'000'000'000ULL;
+inline constexpr size_t MAX_SCRIPTED_KEYS = 1'000'000;
+
+// The text forms the command line, key files and the page's address share:
+// a hex digit's value (-1 for none), and a whole number of digits alone.
+int hex_digit(char c);
+bool parse_count(std::string_view text, uint64_t& value);
+
+// One entry: "" when it is good (and `key` set), else what is wrong with it.
+// `previous` is the frame of the entry before it (1 for the first).
+std::string parse_key_entry(std::string_view entry, uint64_t previous, ScriptedKey& key);
+
+// "F:SC,F:SC,...", appended to `keys`. "" when good, else one line naming
+// the entry.
+std::string parse_key_list(const std::string& list, std::vector<ScriptedKey>& keys);
+
+// The keys of a key file, appended to `keys`. "" when good, else one line
+// naming the file (and the line when one is bad).
+std::string read_key_file(const std::string& path, std::vector<ScriptedKey>& keys);
+
+// The text of a key file, made as a session goes. The keys of the frame on
+// the screen are held back until the next frame is shown: an end from
+// outside during that frame goes ahead of them.
+class KeyFileText {
+ public:
+  // The opening comment; `program` names the program and variant.
+  static std::string header(std::string_view program);
+
+  // Each returns the lines it made final, to be written now.
+  // A new frame is shown: the held lines.
+  std::string frame_shown();
+  // The key buffer took `scan` during frame `frame`.
+  std::string key(uint64_t frame, uint8_t scan);
+  // The key check after frame `frame` found the run ended from outside.
+  std::string ended_from_outside(uint64_t frame);
+  // The run is over: whatever is held.
+  std::string finish() { return frame_shown(); }
+
+ private:
+  std::string hold_for(uint64_t frame);
+
+  uint64_t held_frame_ = 0;  // the frame whose lines are held back, 0 for none
+  std::string held_;         // those lines
+};
+
+}  // namespace velmic

@@ -1,0 +1,187 @@
+#include "machine/launch/command_line.h"
+
+#include <algorithm>
+#include <iterator>
+#include <set>
+
+namespace velmic {
+
+namespace {
+
+// The backend whose flag is `name`, or null.
+const Backend* backend_with_flag(BackendTable backends, std::string_view name) {
+  for (const Backend* b : backends)
+    if (!b->flag.empty() && b->flag == name) return b;
+  return nullptr;
+}
+
+// The entry of a common option or of a backend's own option `name`, or null;
+// `own` tells which.
+const OptionSpec* option_named(BackendTable backends, std::string_view name, bool& own) {
+  own = false;
+  for (const OptionSpec& o : common_options())
+    if (o.name == name) return &o;
+  own = true;
+  for (const Backend* b : backends)
+    for (const OptionSpec& o : b->options)
+      if (o.name == name) return &o;
+  return nullptr;
+}
+
+// "the window", "the window or the terminal": the backends that take `option`.
+std::string backends_taking(BackendTable backends, const OptionSpec* option) {
+  std::string names;
+  for (const Backend* b : backends) {
+    if (!b->accepts(option)) continue;
+    names += (names.empty() ? "the " : " or the ") + std::string(b->name);
+  }
+  return names;
+}
+
+bool given(const Options& o, std::string_view name) {
+  return std::any_of(o.backend_options.begin(), o.backend_options.end(),
+                     [&](const OptionSpec* given) { return given->name == name; });
+}
+
+// What no single option can check: how the options go together.
+std::string check_together(const Options& o, BackendTable backends) {
+  if (o.screenshot_frame && o.screenshot.empty()) return "--screenshot-frame needs --screenshot";
+  if (o.screenshot_frame && o.frames && *o.screenshot_frame > *o.frames)
+    return "--screenshot-frame: frame " + std::to_string(*o.screenshot_frame) + " comes after the last frame " +
+           std::to_string(*o.frames);
+  // Two outputs into one file would leave only the one finished last.
+  const std::string* outputs[] = {&o.dump, &o.screenshot, &o.record, &o.save_keys};
+  for (size_t i = 0; i < std::size(outputs); ++i)
+    for (size_t j = i + 1; j < std::size(outputs); ++j)
+      if (!outputs[i]->empty() && *outputs[i] == *outputs[j]) return "the same file is given for two outputs";
+  // The first by name is the one a message names.
+  std::vector<const OptionSpec*> own = o.backend_options;
+  std::sort(own.begin(), own.end(), [](const OptionSpec* a, const OptionSpec* b) { return a->name < b->name; });
+  if (o.backend)
+    for (const OptionSpec* option : own)
+      if (!o.backend->accepts(option))
+        return std::string(option->name) + " needs " + backends_taking(backends, option) + ", not " +
+               std::string(o.backend->flag);
+  for (const OptionSpec* option : own)
+    if (!option->excludes.empty() && given(o, option->excludes))
+      return std::string(option->name) + " and " + std::string(option->excludes) + " exclude each other";
+  return "";
+}
+
+}  // namespace
+
+ParseResult parse_options(const std::vector<std::string>& args, BackendTable backends) {
+  ParseResult result;
+  Options& o = result.options;
+  std::set<std::string> seen;
+  auto fail = [&](std::string message) {
+    result.error = std::move(message);
+    return result;
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i];
+    std::optional<std::string> inline_value;
+    if (const size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+      inline_value = name.substr(eq + 1);
+      name.resize(eq);
+    }
+    const Backend* picked = backend_with_flag(backends, name);
+    bool own = false;
+    const OptionSpec* option = picked ? nullptr : option_named(backends, name == "-h" ? "--help" : name, own);
+    if (!picked && !option) return fail("unknown option '" + args[i] + "'");
+    if (!seen.insert(name).second) return fail(name + " given twice");
+    const bool takes_value = option && !option->value.empty();
+    if (!takes_value && inline_value) return fail(name + " takes no value");
+    std::string value;
+    if (takes_value) {
+      if (inline_value) value = *inline_value;
+      else if (i + 1 < args.size()) value = args[++i];
+      else return fail(name + " needs a value");
+    }
+    if (picked) {
+      if (o.backend) return fail(std::string(o.backend->flag) + " and " + name + " ask for two backends");
+      o.backend = picked;
+      continue;
+    }
+    if (std::string e = option->set(o, name, value); !e.empty()) return fail(e);
+    if (own) o.backend_options.push_back(option);
+  }
+  if (o.help) return result;
+  if (std::string e = check_together(o, backends); !e.empty()) return fail(e);
+  return result;
+}
+
+namespace {
+
+// "--name VALUE", or "--name" for a flag.
+std::string with_value(const OptionSpec& o) {
+  std::string text(o.name);
+  if (!o.value.empty()) text.append(" ").append(o.value);
+  return text;
+}
+
+// The option's help lines: "  NAME   help", one per form.
+void help_lines(std::string& text, const OptionSpec& o, std::string_view prefix) {
+  std::string_view names = o.help_name.empty() ? std::string_view{} : o.help_name, help = o.help;
+  const std::string plain = with_value(o);
+  for (;;) {
+    const size_t name_end = names.find('\n'), help_end = help.find('\n');
+    std::string left(names.empty() ? std::string_view(plain) : names.substr(0, name_end));
+    left.resize(std::max<size_t>(left.size() + 1, 22), ' ');
+    text += "  " + left + std::string(prefix) + std::string(help.substr(0, help_end)) + "\n";
+    if (help_end == std::string_view::npos) return;
+    names.remove_prefix(name_end + 1);
+    help.remove_prefix(help_end + 1);
+  }
+}
+
+void help_line(std::string& text, std::string left, std::string_view help) {
+  left.resize(std::max<size_t>(left.size() + 1, 22), ' ');
+  text += "  " + left + std::string(help) + "\n";
+}
+
+}  // namespace
+
+std::string usage(const std::string& program, BackendTable backends) {
+  std::string text = "usage: " + program + " ";
+  std::string flags;
+  for (const Backend* b : backends)
+    if (!b->flag.empty()) flags.append(flags.empty() ? "[" : " | ").append(b->flag);
+  if (!flags.empty()) text += flags + "] ";
+  bool line_start = true;
+  for (const OptionSpec& o : common_options()) {
+    std::string_view form = o.synopsis;
+    if (form == "-") continue;
+    const std::string plain = "[" + with_value(o) + "]";
+    if (form.empty()) form = plain;
+    if (form.front() == '\n') {
+      text += "\n       ";
+      form.remove_prefix(1);
+      line_start = true;
+    }
+    text += (line_start ? "" : " ") + std::string(form);
+    line_start = false;
+  }
+  text += "\n";
+  std::string own;
+  for (const Backend* b : backends)
+    for (const OptionSpec& o : b->options) own.append(" [").append(with_value(o)).append("]");
+  if (!own.empty()) text += "      " + own + "\n";
+  text +=
+      "\n"
+      "A Gouraud-shaded sphere lit by a point light. Arrows (or keypad 4 6 8 2)\n"
+      "swing the light, keypad + and - move it; any other key ends the demo and\n"
+      "prints the frame rate.\n"
+      "\n";
+  for (const Backend* b : backends)
+    if (!b->flag.empty()) help_line(text, std::string(b->flag), b->help);
+  for (const OptionSpec& o : common_options())
+    if (o.name != "--help") help_lines(text, o, "");
+  for (const Backend* b : backends)
+    for (const OptionSpec& o : b->options) help_lines(text, o, std::string(b->name) + ": ");
+  for (const OptionSpec& o : common_options())
+    if (o.name == "--help") help_lines(text, o, "");
+  return text;
+}
+
+}  // namespace velmic

@@ -1,0 +1,75 @@
+// The executables velmic-a and velmic-b: the command line, the backend, the run.
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "machine/files/dump.h"
+#include "machine/files/gif_sink.h"
+#include "machine/files/key_file_sink.h"
+#include "machine/files/png_sink.h"
+#include "machine/host/break_signals.h"
+#include "machine/host/ticker.h"
+#include "machine/launch/backends.h"
+#include "machine/launch/command_line.h"
+#include "velmic.h"
+
+#ifndef VELMIC_VARIANT
+#error "build with VELMIC_VARIANT set to A or B"
+#endif
+
+namespace {
+
+constexpr velmic::Variant VARIANT = velmic::Variant::VELMIC_VARIANT;
+constexpr const char* NAME = VARIANT == velmic::Variant::A ? "velmic-a" : "velmic-b";
+
+int refuse(const std::string& program, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", program.c_str(), velmic::printable(message).c_str());
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace velmic;
+  // Before any thread exists, so that all of them leave the break signals
+  // to the frame loop.
+  BreakSignals breaks;
+  // A file-size limit (ulimit -f) is to make a write fail with EFBIG, not
+  // kill the process halfway through a file: the failure is then reported
+  // and the unfinished file removed like any other.
+  std::signal(SIGXFSZ, SIG_IGN);
+
+  const std::string program = argc > 0 ? argv[0] : "velmic";
+  const ParseResult parsed = parse_options(std::vector<std::string>(argv + 1, argv + argc), backends());
+  if (!parsed.error.empty())
+    return refuse(program, parsed.error + " (see --help)");
+  const Options& options = parsed.options;
+  if (options.help) {
+    std::fputs(usage(program, backends()).c_str(), stdout);
+    return 0;
+  }
+  Ticker ticker;  // the PC timer, on a thread of its own once the program hooks it
+  std::string error;
+  const Backend* backend = choose_backend(backends(), options, error);
+  if (!backend) return refuse(program, error);
+  const std::unique_ptr<Machine> machine = backend->open(options, breaks, ticker, error);
+  if (!machine) return refuse(program, error);
+  // Every file is opened before the first frame, so a path that cannot be
+  // written stops the program before it draws.
+  auto failed = [&](std::unique_ptr<FrameSink> sink) {  // true when it could not be opened
+    if (!sink) return true;
+    machine->add_sink(std::move(sink));
+    return false;
+  };
+  if ((!options.dump.empty() && failed(DumpSink::open(options.dump, error))) ||
+      (!options.screenshot.empty() && failed(PngSink::open(options.screenshot, options.screenshot_frame, error))) ||
+      (!options.record.empty() && failed(GifSink::open(options.record, error))) ||
+      (!options.save_keys.empty() && failed(KeyFileSink::open(options.save_keys, NAME, error))))
+    return refuse(program, error);
+
+  auto velmic = std::make_unique<VelmicProgram>(*machine, VARIANT);
+  machine->run([&] { velmic->START(); });
+  return machine->exit_code();
+}

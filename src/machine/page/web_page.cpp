@@ -1,0 +1,122 @@
+#include "machine/page/web_page.h"
+
+#include <emscripten.h>
+
+#include <array>
+#include <memory>
+
+#include "machine/keys/pc_keys.h"
+#include "machine/common/pixels.h"
+
+// The page's side (Module.page, made by web/page.js).
+// clang-format off
+EM_JS(double, js_now, (), { return performance.now(); });
+EM_JS(void, js_configure, (int pacing, double pause_at, int checksums), {
+  Module.page.configure(pacing, pause_at, !!checksums);
+});
+EM_JS(void, js_palette, (const uint8_t* dac, const uint32_t* colours), {
+  Module.page.setPalette(HEAPU8.slice(dac, dac + 768), HEAPU32.slice(colours >> 2, (colours >> 2) + 256));
+});
+EM_JS(void, js_set_mode, (int mode), { Module.page.setMode(mode); });
+EM_JS(int, js_retrace_waits, (), { return Module.page.retraceWaits() ? 1 : 0; });
+EM_ASYNC_JS(void, js_wait_retrace, (), { await Module.page.waitRetrace(); });
+EM_JS(void, js_present, (const uint8_t* indices, double number), {
+  Module.page.present(HEAPU8.subarray(indices, indices + 64000), number);
+});
+EM_JS(int, js_next_key, (char* code, int size), {
+  const key = Module.page.nextKey();
+  if (!key) return -1;
+  stringToUTF8(key.code, code, size);
+  return (key.shift ? 1 : 0) | (key.ctrl ? 2 : 0) | (key.alt ? 4 : 0);
+});
+EM_JS(void, js_typed, (double frame, int scan), { Module.page.typed(frame, scan); });
+EM_JS(void, js_write_text, (const char* text, int size), { Module.page.writeText(UTF8ToString(text, size)); });
+EM_JS(void, js_ended, (int code), { Module.page.ended(code); });
+EM_JS(int, js_break_requested, (), { return Module.page.breakRequested() ? 1 : 0; });
+// clang-format on
+
+namespace velmic {
+
+namespace {
+
+// Every key the key buffer took, with the frame it was typed in: what
+// --keys would need to type the same session.
+class PageKeyLog final : public FrameSink {
+ public:
+  void frame(uint64_t, Frame, Palette) override {}
+  void key(uint64_t frame, uint8_t scan) override { js_typed(static_cast<double>(frame), scan); }
+  bool finish(std::string&) override { return true; }
+};
+
+}  // namespace
+
+double page_now_ms() { return js_now(); }
+
+bool PageBreaks::requested() { return js_break_requested() != 0; }
+
+WebPage::WebPage(const PageOptions& page, BreakSource& breaks, ClockTicks& ticks)
+    : Machine(page.options, breaks, ticks), ticks_(ticks) {
+  add_sink(std::make_unique<PageKeyLog>());
+  js_configure(static_cast<int>(page.pacing), page.pause_at ? static_cast<double>(*page.pause_at) : 0,
+               page.checksums);
+}
+
+void WebPage::set_video_mode(VideoMode mode) {
+  Machine::set_video_mode(mode);
+  update_colours();
+  js_set_mode(static_cast<int>(mode));
+  if (mode == VideoMode::Graphics) present();  // the cleared screen, until the first frame
+}
+
+void WebPage::load_palette(Palette pal) {
+  Machine::load_palette(pal);
+  update_colours();
+}
+
+void WebPage::update_colours() {
+  const auto& dac = palette();
+  std::array<uint32_t, 256> colours;  // as RGBA bytes, the canvas's order
+  for (size_t i = 0; i < colours.size(); ++i) {
+    const uint32_t r = dac_to_8bit(dac[3 * i]), g = dac_to_8bit(dac[3 * i + 1]), b = dac_to_8bit(dac[3 * i + 2]);
+    colours[i] = 0xFF000000u | b << 16 | g << 8 | r;
+  }
+  js_palette(dac.data(), colours.data());
+}
+
+// The browser gets its turn here. Without pacing the wait is skipped but
+// every so often, so that the page still draws and takes keys.
+void WebPage::wait_retrace() {
+  if (js_retrace_waits()) js_wait_retrace();
+  ticks_.catch_up();
+}
+
+void WebPage::copy_frame(Frame frame) {
+  Machine::copy_frame(frame);
+  present();
+}
+
+void WebPage::present() { js_present(screen().data(), static_cast<double>(frames_shown())); }
+
+int WebPage::peek_key() {
+  take_keys();
+  ticks_.catch_up();
+  return Machine::peek_key();
+}
+
+// The keys pressed on the page since the last look, in order, each as the
+// BIOS reports it (or not at all).
+void WebPage::take_keys() {
+  char code[64];
+  for (int held; (held = js_next_key(code, sizeof code)) >= 0;) {
+    if (const auto p = press_of_dom_code(code, held & 1, held & 2, held & 4)) press(*p);
+  }
+}
+
+void WebPage::write_text(std::string_view text) { js_write_text(text.data(), static_cast<int>(text.size())); }
+
+void WebPage::terminate(int code) {
+  Machine::terminate(code);
+  js_ended(exit_code());
+}
+
+}  // namespace velmic

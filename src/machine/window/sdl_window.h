@@ -1,0 +1,103 @@
+// The window backend: the screen in an SDL window, the keyboard from its key
+// events.
+//
+// The 320 x 200 picture is shown at the 4:3 of a VGA monitor (each pixel 1.2
+// times as tall as wide), scaled nearest-neighbour, centred between black
+// bars when the window has another shape. The window stays hidden until the
+// program sets mode 13h, and the switch back to text mode hides it. Closing it
+// acts as the exit key.
+//
+// The frame loop runs beside the window (see display_machine.h): this thread
+// handles SDL's events and presents. A GPU draws the picture and presents at
+// the display's vsync. Where OpenGL is only a software rasteriser (a virtual X
+// server, a machine without GPU drivers) the picture is scaled here into the
+// window's own pixels, far cheaper, redrawing only what changed, and each
+// frame is presented as it comes; so it is where vsync turns out not to pace
+// the presents. Where the window has no pixels of its own (Wayland) or they
+// would be enlarged by the desktop (a scale factor, high DPI), the software
+// OpenGL draws after all, at the real pixel size.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "machine/common/pixels.h"
+#include "machine/window/display_machine.h"
+#include "machine/window/sdl_vsync.h"
+
+namespace velmic {
+
+// Where the picture goes in an output of `width` x `height` pixels: the
+// largest 4:3 rectangle that fits, centred (fit_4_3).
+SDL_Rect picture_rect(int width, int height);
+
+// Screen pixels x0 <= x < x1, y0 <= y < y1; empty when x0 >= x1.
+struct ScreenBox {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+// Screen columns x0 <= x < x1 of one row; empty when x0 >= x1.
+struct ScreenSpan {
+  int x0 = 0, x1 = 0;
+};
+using ChangedRows = std::array<ScreenSpan, SCREEN_H>;
+
+// The screen pixels that differ between two pictures, in one box; `rows`
+// gets those of each row.
+ScreenBox changed_box(Frame before, Frame after, ChangedRows& rows);
+// The pixels of the picture shown at `where` (nearest-neighbour) that show a
+// screen pixel of `box`.
+SDL_Rect scaled_part(const SDL_Rect& where, const ScreenBox& box);
+
+class SdlWindow final : public DisplayMachine {
+ public:
+  // Null, with `error` set to one line, when no window can be opened.
+  static std::unique_ptr<SdlWindow> open(const Options& options, BreakSource& breaks, TickSource& ticks,
+                                         std::string& error);
+  ~SdlWindow() override;
+
+ private:
+  SdlWindow(const Options& options, BreakSource& breaks, TickSource& ticks);
+  bool create(const Options& options, std::string& error);
+  bool choose_drawing(std::string& error);
+  bool use_window_surface();
+
+  void show(bool shown) override;
+  void present(const Picture& picture) override;
+  bool vsync_paces() override { return vsync_; }
+  void take_events() override;
+
+  void expand(const Picture& picture);
+  void draw_with_renderer();
+  void draw_in_surface(const Picture& picture);
+  void draw_bars(SDL_Surface* surface, const SDL_Rect& where);
+  void check_vsync();
+  void take_event(const SDL_Event& event);
+  void take_key(const SDL_KeyboardEvent& key);
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;       // null when drawing in the window surface
+  SDL_Texture* texture_ = nullptr;         // the picture, for the renderer
+  bool video_started_ = false;
+  uint64_t expanded_version_ = 0;          // the picture now in picture_ (and the texture)
+  PixelTable colours_{};                   // the picture's palette as 0xFFRRGGBB pixels
+  std::array<uint32_t, SCREEN_BYTES> picture_{};  // the picture in those pixels
+  std::vector<int> first_column_;          // per screen column, the first scaled column showing it
+  ChangedRows changed_rows_{};              // what changed since that picture
+  std::array<uint8_t, SCREEN_BYTES> drawn_pixels_{};    // the picture the window surface shows
+  std::array<uint8_t, PALETTE_BYTES> drawn_palette_{};  // and its palette
+  const SDL_Surface* drawn_surface_ = nullptr;  // that surface
+  std::pair<int, int> drawn_size_{};        // and its size
+  bool redraw_all_ = true;                  // the window's pixels were lost (or never drawn)
+  bool vsync_ = false;                     // presents wait for the display's vsync
+  VsyncCheck vsync_check_;
+  int64_t last_present_ns_ = -1;           // monotonic time of the previous present
+  int64_t last_present_cpu_ns_ = 0;        // process CPU time then
+};
+
+}  // namespace velmic
