@@ -17,9 +17,13 @@ TEST(PcKeys, EachNameAndUsageOnce) {
   std::set<std::string_view> codes;
   std::set<uint16_t> usages;
   for (const PcKey& k : pc_keys()) {
-    if (!k.code.empty()) EXPECT_TRUE(codes.insert(k.code).second) << k.code << " twice";
+    if (!k.code.empty()) {
+      EXPECT_TRUE(codes.insert(k.code).second) << k.code << " twice";
+    }
     const bool older_name = k.code == "OSLeft" || k.code == "OSRight";
-    if (!older_name) EXPECT_TRUE(usages.insert(k.usage).second) << k.usage << " twice";
+    if (!older_name) {
+      EXPECT_TRUE(usages.insert(k.usage).second) << k.usage << " twice";
+    }
     const KeyPress by_usage = press_of_usage(k.usage, false, false, false);
     EXPECT_EQ(by_usage.scan, k.scan) << k.usage;
     EXPECT_EQ(by_usage.extended, k.extended) << k.usage;

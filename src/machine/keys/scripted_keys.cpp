@@ -40,25 +40,6 @@ std::string_view entry_of(std::string_view line) {
 // key file at all (say, a binary without line ends) is given up on quickly.
 constexpr size_t MAX_LINE = 4096;
 
-// Reads `file` a line at a time into `on_line(number, text)`, which returns
-// "" to go on. "" at the end of the file, else what went wrong.
-template <typename OnLine>
-std::string for_each_line(std::FILE* file, OnLine on_line) {
-  std::string line;
-  uint64_t number = 1;
-  for (int c; (c = std::getc(file)) != EOF;) {
-    if (c != '\n') {
-      if (line.size() == MAX_LINE) return "line " + std::to_string(number) + " is too long";
-      line += static_cast<char>(c);
-      continue;
-    }
-    if (std::string e = on_line(number++, line); !e.empty()) return e;
-    line.clear();
-  }
-  if (std::ferror(file)) return std::string("cannot read: ") + std::strerror(errno);
-  return line.empty() ? "" : on_line(number, line);
-}
-
 }  // namespace
 
 std::string parse_key_entry(std::string_view entry, uint64_t previous, ScriptedKey& key) {
@@ -91,23 +72,57 @@ std::string parse_key_list(const std::string& list, std::vector<ScriptedKey>& ke
   return "";
 }
 
+KeyFileReader::KeyFileReader(std::vector<ScriptedKey>& keys) : keys_(keys), first_(keys.size()) {}
+
+std::string KeyFileReader::feed(std::string_view bytes) {
+  for (const char c : bytes) {
+    if (c != '\n') {
+      if (line_.size() == MAX_LINE) return "line " + std::to_string(number_) + " is too long";
+      line_ += c;
+      continue;
+    }
+    if (std::string e = take_line(); !e.empty()) return e;
+  }
+  return "";
+}
+
+std::string KeyFileReader::finish() {
+  if (!line_.empty())
+    if (std::string e = take_line(); !e.empty()) return e;
+  return keys_.size() == first_ ? "no keys in it" : "";
+}
+
+std::string KeyFileReader::take_line() {
+  const std::string_view entry = entry_of(line_);
+  const uint64_t number = number_++;
+  std::string e;
+  ScriptedKey key{};
+  if (!entry.empty()) e = parse_key_entry(entry, keys_.empty() ? 1 : keys_.back().frame, key);
+  if (e.empty() && !entry.empty() && keys_.size() == MAX_SCRIPTED_KEYS) e = too_many_keys();
+  line_.clear();
+  if (!e.empty()) return "line " + std::to_string(number) + ": " + e;
+  if (!entry.empty()) keys_.push_back(key);
+  return "";
+}
+
+std::string parse_key_file(std::string_view text, std::vector<ScriptedKey>& keys) {
+  KeyFileReader reader(keys);
+  std::string e = reader.feed(text);
+  return e.empty() ? reader.finish() : e;
+}
+
 std::string read_key_file(const std::string& path, std::vector<ScriptedKey>& keys) {
   if (path.empty()) return "@ needs a file name";
   std::FILE* file = std::fopen(path.c_str(), "rbe");
   if (file == nullptr) return path + ": cannot read: " + std::strerror(errno);
-  const size_t before = keys.size();
-  std::string error = for_each_line(file, [&](uint64_t number, std::string_view line) -> std::string {
-    const std::string_view entry = entry_of(line);
-    if (entry.empty()) return "";
-    ScriptedKey key{};
-    const std::string e = parse_key_entry(entry, keys.empty() ? 1 : keys.back().frame, key);
-    if (!e.empty()) return "line " + std::to_string(number) + ": " + e;
-    if (keys.size() == MAX_SCRIPTED_KEYS) return "line " + std::to_string(number) + ": " + too_many_keys();
-    keys.push_back(key);
-    return "";
-  });
+  KeyFileReader reader(keys);
+  std::string error;
+  char chunk[1 << 16];
+  for (size_t n; error.empty() && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+    error = reader.feed(std::string_view(chunk, n));
+  if (error.empty() && std::ferror(file)) error = std::string("cannot read: ") + std::strerror(errno);
+  if (error.empty()) error = reader.finish();
   std::fclose(file);
-  if (error.empty() && keys.size() == before) error = "no keys in it";
   return error.empty() ? "" : path + ": " + error;
 }
 

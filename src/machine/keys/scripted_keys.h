@@ -40,6 +40,29 @@ std::string parse_key_entry(std::string_view entry, uint64_t previous, ScriptedK
 // the entry.
 std::string parse_key_list(const std::string& list, std::vector<ScriptedKey>& keys);
 
+// Reads a key file's text as it comes, in pieces of any size, appending
+// its keys to `keys`.
+class KeyFileReader {
+ public:
+  explicit KeyFileReader(std::vector<ScriptedKey>& keys);
+  // "" to go on, else one line naming the line that is wrong (feed no more).
+  std::string feed(std::string_view bytes);
+  // The text is over: "" when it was good, else what is wrong with it (a
+  // file without a single key too).
+  std::string finish();
+
+ private:
+  std::string take_line();
+
+  std::vector<ScriptedKey>& keys_;
+  size_t first_;            // keys_.size() before the file
+  std::string line_;        // the line being read
+  uint64_t number_ = 1;     // its number
+};
+
+// A key file's whole text: "" when good, else one line naming the line.
+std::string parse_key_file(std::string_view text, std::vector<ScriptedKey>& keys);
+
 // The keys of a key file, appended to `keys`. "" when good, else one line
 // naming the file (and the line when one is bad).
 std::string read_key_file(const std::string& path, std::vector<ScriptedKey>& keys);
