@@ -8,7 +8,7 @@ namespace velmic {
 namespace {
 
 constexpr char ESC = '\x1b';
-constexpr size_t LONGEST_SEQUENCE = 32;  // anything longer is noise, not a key
+constexpr size_t LONGEST_SEQUENCE = TerminalKeys::LONGEST_SEQUENCE;
 
 // Set-1 codes of the PC keys named here.
 enum Scan : uint8_t {
