@@ -26,40 +26,25 @@ bool row_differs(const uint8_t* a, const uint8_t* b, int y) {
 
 }  // namespace
 
-bool GifEncoder::open(const std::string& path, std::string& error) {
-  if (!file_.open(path)) {
-    error = file_.error();
-    return false;
-  }
-  return true;
-}
-
-void GifEncoder::add(const Picture& frame) {
-  if (failed_) return;
+void GifStream::add(const Picture& frame) {
   if (held_ && frame.same_image(*held_) && held_delay_ + FRAME_DELAY_CS <= MAX_DELAY_CS) {
     held_delay_ += FRAME_DELAY_CS;
     return;
   }
   if (held_) write_held();
-  if (failed_) return;
   if (!held_) held_ = std::make_unique<Picture>();
   *held_ = frame;
   held_delay_ = FRAME_DELAY_CS;
 }
 
-bool GifEncoder::finish(std::string& error) {
-  if (!failed_ && !held_) fail(file_.path() + ": no frame was shown");
-  if (!failed_) write_held();
-  if (!failed_) {
-    bytes_.push_back(0x3B);  // the trailer
-    write_out();
-  }
-  if (!failed_ && !file_.commit()) fail(file_.error());
-  error = error_;
-  return !failed_;
+bool GifStream::finish() {
+  if (!held_) return false;
+  write_held();
+  bytes_.push_back(0x3B);  // the trailer
+  return true;
 }
 
-void GifEncoder::write_held() {
+void GifStream::write_held() {
   if (!shown_) {
     write_header(held_->palette);
     shown_ = std::make_unique<Picture>();
@@ -68,14 +53,13 @@ void GifEncoder::write_held() {
   // new palette takes a whole image.
   const bool whole = first_image_ || held_->palette != shown_->palette;
   write_image(whole ? Area{0, 0, SCREEN_W, SCREEN_H} : changed_area(), whole);
-  write_out();
   *shown_ = *held_;
   first_image_ = false;
 }
 
 // The smallest rectangle holding every pixel that differs from the screen;
 // a single pixel when none does (an image needs at least one).
-GifEncoder::Area GifEncoder::changed_area() const {
+GifStream::Area GifStream::changed_area() const {
   const uint8_t* before = shown_->pixels.data();
   const uint8_t* after = held_->pixels.data();
   int top = 0;
@@ -96,7 +80,7 @@ GifEncoder::Area GifEncoder::changed_area() const {
 }
 
 // An index no changed pixel of the area has, or none when they have all 256.
-int GifEncoder::unused_index(const Area& area) const {
+int GifStream::unused_index(const Area& area) const {
   std::array<uint8_t, 256> used{};
   for (int y = area.top; y < area.top + area.height; ++y) {
     const uint8_t* now = held_->pixels.data() + y * SCREEN_W;
@@ -108,7 +92,7 @@ int GifEncoder::unused_index(const Area& area) const {
   return LzwEncoder::NO_TRANSPARENT;
 }
 
-void GifEncoder::write_header(const std::array<uint8_t, PALETTE_BYTES>& palette) {
+void GifStream::write_header(const std::array<uint8_t, PALETTE_BYTES>& palette) {
   global_palette_ = palette;
   static const char SIGNATURE[] = "GIF89a";
   bytes_.insert(bytes_.end(), SIGNATURE, SIGNATURE + 6);
@@ -124,7 +108,7 @@ void GifEncoder::write_header(const std::array<uint8_t, PALETTE_BYTES>& palette)
   bytes_.insert(bytes_.end(), LOOP_FOREVER, LOOP_FOREVER + sizeof LOOP_FOREVER);
 }
 
-void GifEncoder::write_image(const Area& area, bool whole) {
+void GifStream::write_image(const Area& area, bool whole) {
   const int transparent = whole ? LzwEncoder::NO_TRANSPARENT : unused_index(area);
   // The graphics control block: the next image draws over this one.
   const uint8_t DISPOSE_DO_NOT = 1 << 2;
@@ -147,9 +131,32 @@ void GifEncoder::write_image(const Area& area, bool whole) {
               transparent, bytes_);
 }
 
+bool GifEncoder::open(const std::string& path, std::string& error) {
+  if (!file_.open(path)) {
+    error = file_.error();
+    return false;
+  }
+  return true;
+}
+
+void GifEncoder::add(const Picture& frame) {
+  if (failed_) return;
+  stream_.add(frame);
+  write_out();
+}
+
+bool GifEncoder::finish(std::string& error) {
+  if (!failed_ && !stream_.finish()) fail(file_.path() + ": no frame was shown");
+  if (!failed_) write_out();
+  if (!failed_ && !file_.commit()) fail(file_.error());
+  error = error_;
+  return !failed_;
+}
+
 void GifEncoder::write_out() {
-  if (!file_.write(bytes_.data(), bytes_.size())) fail(file_.error());
-  bytes_.clear();
+  std::vector<uint8_t>& bytes = stream_.bytes();
+  if (!file_.write(bytes.data(), bytes.size())) fail(file_.error());
+  bytes.clear();
 }
 
 bool GifEncoder::fail(const std::string& message) {

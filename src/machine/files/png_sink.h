@@ -10,11 +10,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "machine/host/output_file.h"
 #include "machine/common/sink.h"
 
 namespace velmic {
+
+// The PNG of one frame in its palette, appended to `out`; false when libpng
+// refuses to make it.
+bool png_of(Frame pixels, Palette palette, std::vector<uint8_t>& out);
 
 class PngSink final : public FrameSink {
  public:
