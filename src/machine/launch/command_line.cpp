@@ -184,4 +184,9 @@ std::string usage(const std::string& program, BackendTable backends) {
   return text;
 }
 
+int refuse(std::FILE* err, const std::string& program, const std::string& message) {
+  std::fprintf(err, "%s\n", printable(program + ": " + message).c_str());
+  return EXIT_REFUSED;
+}
+
 }  // namespace velmic

@@ -24,11 +24,6 @@ namespace {
 constexpr velmic::Variant VARIANT = velmic::Variant::VELMIC_VARIANT;
 constexpr const char* NAME = VARIANT == velmic::Variant::A ? "velmic-a" : "velmic-b";
 
-int refuse(const std::string& program, const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", program.c_str(), velmic::printable(message).c_str());
-  return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,7 +39,7 @@ int main(int argc, char** argv) {
   const std::string program = argc > 0 ? argv[0] : "velmic";
   const ParseResult parsed = parse_options(std::vector<std::string>(argv + 1, argv + argc), backends());
   if (!parsed.error.empty())
-    return refuse(program, parsed.error + " (see --help)");
+    return refuse(stderr, program, parsed.error + " (see --help)");
   const Options& options = parsed.options;
   if (options.help) {
     std::fputs(usage(program, backends()).c_str(), stdout);
@@ -53,9 +48,9 @@ int main(int argc, char** argv) {
   Ticker ticker;  // the PC timer, on a thread of its own once the program hooks it
   std::string error;
   const Backend* backend = choose_backend(backends(), options, error);
-  if (!backend) return refuse(program, error);
+  if (!backend) return refuse(stderr, program, error);
   const std::unique_ptr<Machine> machine = backend->open(options, breaks, ticker, error);
-  if (!machine) return refuse(program, error);
+  if (!machine) return refuse(stderr, program, error);
   // Every file is opened before the first frame, so a path that cannot be
   // written stops the program before it draws.
   auto failed = [&](std::unique_ptr<FrameSink> sink) {  // true when it could not be opened
@@ -67,7 +62,7 @@ int main(int argc, char** argv) {
       (!options.screenshot.empty() && failed(PngSink::open(options.screenshot, options.screenshot_frame, error))) ||
       (!options.record.empty() && failed(GifSink::open(options.record, error))) ||
       (!options.save_keys.empty() && failed(KeyFileSink::open(options.save_keys, NAME, error))))
-    return refuse(program, error);
+    return refuse(stderr, program, error);
 
   auto velmic = std::make_unique<VelmicProgram>(*machine, VARIANT);
   machine->run([&] { velmic->START(); });
