@@ -35,10 +35,10 @@ class TerminalKeys {
   std::string_view pending() const { return pending_; }
 
  private:
-  void decode(bool complete, int64_t now_ns, std::vector<KeyPress>& out);
+  void decode(bool complete, std::vector<KeyPress>& out);
 
-  std::string pending_;        // bytes of a sequence not yet complete
-  int64_t pending_since_ = 0;  // when its first byte came
+  std::string pending_;            // bytes of a sequence not yet complete
+  std::vector<int64_t> arrived_;  // when each of them came
 };
 
 }  // namespace velmic
