@@ -6,14 +6,16 @@
 #   - 200,000 rounds of random command lines;
 #   - every exit path of the headless program, and the break signals of the
 #     window on a virtual display, 20 times over;
-#   - 10^8 executions of the rasteriser's fuzz target;
+#   - 10^8 executions of the rasteriser's fuzz target, and 10^7 of each
+#     other one: key files and lists, the command line, the page's address,
+#     the terminal's input, the GIF and the PNG encoders;
 #   - 10^9 operands for each operation of the software extended precision
 #     against the x87, and 20,000 frames of random keys per variant that
 #     must be byte-identical from the x87 and from the software (both in
 #     the normal builds: these check arithmetic, not memory).
 # An hour or two on 16 cores, most of it the fuzzing. The counts can be
 # changed: SOAK_FRAMES, SOAK_COMMAND_LINES, SOAK_EXIT_REPEAT, SOAK_FUZZ_RUNS,
-# SOAK_OPERANDS, SOAK_SAME_FRAMES;
+# SOAK_PARSER_FUZZ_RUNS, SOAK_OPERANDS, SOAK_SAME_FRAMES;
 # SOAK_JOBS is how many run at once (all cores by default), SOAK_BUILD the
 # build folder (test.sh's sanitizer build by default).
 set -euo pipefail
@@ -25,6 +27,7 @@ frames=${SOAK_FRAMES:-1000000}
 command_lines=${SOAK_COMMAND_LINES:-200000}
 exit_repeat=${SOAK_EXIT_REPEAT:-20}
 fuzz_runs=${SOAK_FUZZ_RUNS:-100000000}
+parser_fuzz_runs=${SOAK_PARSER_FUZZ_RUNS:-10000000}
 operands=${SOAK_OPERANDS:-1000000000}
 same_frames=${SOAK_SAME_FRAMES:-20000}
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -61,7 +64,12 @@ echo "== every exit path, $exit_repeat times"
 run_each 'Headless/ExitPaths.*:WindowExitPaths.*:TickThread.*:FailedFiles.*' GTEST_REPEAT="$exit_repeat"
 
 echo "== fuzz: the triangle rasteriser, $fuzz_runs executions"
-scripts/fuzz.sh -fork="$jobs" -runs="$fuzz_runs" -verbosity=0 -print_final_stats=1
+FUZZ_BUILD_JOBS=$jobs scripts/fuzz.sh gouraud -fork="$jobs" -runs="$fuzz_runs"
+for target in $(scripts/fuzz.sh list); do
+  [ "$target" = gouraud ] && continue
+  echo "== fuzz: $target, $parser_fuzz_runs executions"
+  FUZZ_BUILD_JOBS=$jobs scripts/fuzz.sh "$target" -fork="$jobs" -runs="$parser_fuzz_runs"
+done
 echo "== $operands operands per operation: the software extended precision against the x87"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMIC_TESTS=ON >/dev/null
 cmake --build build -j "$jobs"
