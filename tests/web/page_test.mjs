@@ -232,6 +232,22 @@ describe('the page around the program', () => {
     await page.close();
   });
 
+  test('a run without pacing leaves nothing behind its breaths', async () => {
+    const page = await open('?timing=none&frames=20000&pause=1000');
+    const cdp = await page.createCDPSession();
+    const listeners = async () => {
+      await cdp.send('HeapProfiler.collectGarbage');
+      return (await cdp.send('Memory.getDOMCounters')).jsEventListeners;
+    };
+    await until(page, () => velmic.paused);
+    const early = await listeners();
+    await page.evaluate(() => velmic.pause(false));
+    await endOf(page);
+    assert.equal(await page.evaluate(() => velmic.framesShown), 20000);
+    assert.equal(await listeners(), early);
+    await page.close();
+  });
+
   test('no touch buttons where there is a keyboard and a mouse', async () => {
     const page = await open('');
     await until(page, () => velmic.framesShown >= 1);
