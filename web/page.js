@@ -7,7 +7,6 @@
   const TEXT_COLS = 80, TEXT_ROWS = 25;
   const MODE_GRAPHICS = 0x13;
   const PACINGS = ['display', 'vga', 'none'];
-  const VGA_RETRACE_MS = 800 * 449 / 25175;  // mode 13h: 70.086 Hz
   const BREATHE_EVERY_MS = 50;               // timing=none still lets the page draw and take keys
   const MAX_PENDING_KEYS = 64;               // while paused; the PC's own buffer holds 15
   const REPEAT_DELAY_MS = 500, REPEAT_EVERY_MS = 1000 / 30;  // a held touch button, as typematic
@@ -20,6 +19,8 @@
     channel.port1.onmessage = () => resolve();
     channel.port2.postMessage(0);
   });
+  // The page's clock and timers, for the 70 Hz retrace (retrace.js).
+  const BROWSER_CLOCK = { now: () => performance.now(), sleep, yieldTurn: yieldToBrowser };
   const isControl = target => target instanceof Element && target.closest('#bar') !== null;
 
   // FNV-1a, 32 bits, of one frame's palette indices.
@@ -117,7 +118,7 @@
       this.firstFrameAt = 0;
       this.lastFrameAt = 0;
       this.lastBreath = 0;
-      this.firstRetrace = undefined;
+      this.retrace = new velmicRetrace.VgaRetrace(BROWSER_CLOCK);
       this.stopAsked = false;
       this.lastFrame = new Uint8Array(SCREEN_BYTES);
       this.palette = new Uint8Array(768);
@@ -147,13 +148,13 @@
       this.colours = colours;
     }
 
-    // machine: port 3DAh. The next animation frame, or the 70 Hz grid, or
-    // nothing; and no return while paused.
+    // machine: port 3DAh. No return while paused; then the next animation
+    // frame, or the next of the 70 Hz retraces, or nothing.
     async waitRetrace() {
-      if (this.pacing === 'display') await nextAnimationFrame();
-      else if (this.pacing === 'vga') await this.vgaRetrace();
-      else await this.breathe();
       while (this.paused && !this.stopAsked) await nextAnimationFrame();
+      if (this.pacing === 'display') await nextAnimationFrame();
+      else if (this.pacing === 'vga') await this.retrace.wait();
+      else await this.breathe();
     }
 
     // machine: whether waitRetrace() has anything to wait for; without
@@ -161,13 +162,6 @@
     retraceWaits() {
       return this.pacing !== 'none' || this.paused || this.stopAsked ||
         performance.now() - this.lastBreath >= BREATHE_EVERY_MS;
-    }
-
-    async vgaRetrace() {
-      const now = performance.now();
-      if (this.firstRetrace === undefined) this.firstRetrace = now;
-      const next = this.firstRetrace + Math.ceil((now - this.firstRetrace) / VGA_RETRACE_MS) * VGA_RETRACE_MS;
-      if (next > now) await sleep(next - now);
     }
 
     async breathe() {

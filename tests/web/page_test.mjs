@@ -283,6 +283,25 @@ describe('bad addresses', () => {
   }
 });
 
+describe('the 70 Hz box', () => {
+  const VGA_HZ = 25_175_000 / (800 * 449);
+  const FRAMES = 351;  // five seconds
+  test(`timing=vga: ${FRAMES} frames at ${VGA_HZ.toFixed(3)} a second, and a report of about 070`, async t => {
+    const page = await open(`?timing=vga&frames=${FRAMES}`);
+    await endOf(page);
+    const shown = await page.evaluate(() => ({ frames: velmic.framesShown, ms: velmic.frameMs, report: velmic.report }));
+    const rate = 1000 / shown.ms, reported = Number(shown.report.slice(2, 8));
+    t.diagnostic(`${rate.toFixed(3)} frames a second shown, ${reported} reported`);
+    assert.equal(shown.frames, FRAMES);
+    assert.ok(Math.abs(rate - VGA_HZ) < VGA_HZ * 0.01, `${rate.toFixed(3)} frames a second`);
+    // The report counts whole ticks of the timer, about 91 in the run: one
+    // more or less is 1.1%.
+    assert.ok(Math.abs(reported - VGA_HZ) < VGA_HZ * 0.02, shown.report);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+});
+
 describe('speed and size', () => {
   const FRAMES = 1000;
   test(`a headless run of ${FRAMES} frames, against the native x87 build`, async t => {
