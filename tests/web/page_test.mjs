@@ -1,51 +1,22 @@
 // The page in a real headless Chromium, against the native program run by
 // the same test: the same frames, the same pixels on the canvas, real keys,
-// bad addresses, and the page's speed and size.
+// bad addresses, and the page's speed and size. (Its 70 Hz, its layout,
+// key files and the page from the disk have files of their own here.)
 //
 //   node --test tests/web/        (VELMIC_SITE, VELMIC_A, VELMIC_B: where the builds are)
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 
 import { launch, serve } from './browser.mjs';
 import { decodePng } from './png.mjs';
+import {
+  DESKTOP, KEY_SCRIPT, NATIVE, REPORT, SCREEN_H, SCREEN_W, SITE, checksum, endOf, nativeFrames, openPage, until,
+} from './support.mjs';
 
-const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const SITE = path.resolve(process.env.VELMIC_SITE ?? path.join(ROOT, 'build-web/web/site'));
-const NATIVE = {
-  a: process.env.VELMIC_A ?? path.join(ROOT, 'build/velmic-a'),
-  b: process.env.VELMIC_B ?? path.join(ROOT, 'build/velmic-b'),
-};
-const SCREEN_W = 320, SCREEN_H = 200, SCREEN_BYTES = SCREEN_W * SCREEN_H;
-const REPORT = /^\r\n\d{3}\.\d{2} klatek\/sek$/;
-// Every control key, keys behind a control key in one frame (flushed with
-// it), a hundred frames of nothing, then more steps.
-const KEY_SCRIPT = '3:4B,5:4B,5:4D,9:48,12:50,12:01,20:4E,21:4E,22:4E,30:4A,40:4D,41:4D,42:4D,43:4B,' +
-  '150:48,151:48,152:48,160:4E,200:50,201:50,202:4B,250:4A,280:4D';
 const SCRIPT_FRAMES = 300;
-
-// FNV-1a, 32 bits: the page keeps one per frame shown, in the same way.
-function checksum(bytes) {
-  let h = 0x811c9dc5;
-  for (let i = 0; i < bytes.length; i++) h = Math.imul(h ^ bytes[i], 0x01000193);
-  return (h >>> 0).toString(16).padStart(8, '0');
-}
-
-// The native program's frames for the same run, from its --dump.
-function nativeFrames(variant, args) {
-  const dump = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'velmic-web-')), 'frames.raw');
-  const run = spawnSync(NATIVE[variant], ['--headless', '--dump', dump, ...args], { encoding: 'latin1' });
-  assert.equal(run.status, 1, run.stderr);
-  assert.match(run.stdout, REPORT);
-  const bytes = fs.readFileSync(dump);
-  fs.rmSync(path.dirname(dump), { recursive: true });
-  assert.equal(bytes.length % SCREEN_BYTES, 0);
-  return Array.from({ length: bytes.length / SCREEN_BYTES }, (_, f) => bytes.subarray(f * SCREEN_BYTES, (f + 1) * SCREEN_BYTES));
-}
 
 const dacTo8bit = level => Math.floor(((level & 63) * 255 + 31) / 63);
 
@@ -60,21 +31,7 @@ after(async () => {
   await site?.close();
 });
 
-async function open(query, viewport = { width: 800, height: 600, deviceScaleFactor: 1 }) {
-  const page = await browser.newPage();
-  const errors = [];
-  page.on('pageerror', error => errors.push(error.message));
-  page.errors = errors;
-  await page.setViewport(viewport);
-  await page.goto(site.url + query);
-  return page;
-}
-
-async function until(page, condition, arg, timeout = 60_000) {
-  await page.waitForFunction(condition, { timeout, polling: 50 }, arg);
-}
-
-const endOf = page => until(page, () => velmic.state === 'ended' || velmic.state === 'refused');
+const open = (query, viewport = DESKTOP) => openPage(browser, site.url + query, viewport);
 
 describe('the same frames as the native program', () => {
   for (const [variant, timing] of [['a', 'display'], ['b', 'vga']]) {
@@ -262,6 +219,7 @@ describe('bad addresses', () => {
     ['?frames=abc', "frames: 'abc' is not a positive whole number"],
     ['?frames=0', "frames: '0' is not a positive whole number"],
     ['?variant=c', "variant: 'c' is not a or b"],
+    ['?pause=0', "pause: '0' is not a frame number from 1"],
     ['?frame=10', "unknown parameter 'frame'"],
     ['?keys=1:%1b%5b2J', 'keys: entry 1: the scan code must be two hex digits'],
   ];
@@ -281,25 +239,6 @@ describe('bad addresses', () => {
       await page.close();
     });
   }
-});
-
-describe('the 70 Hz box', () => {
-  const VGA_HZ = 25_175_000 / (800 * 449);
-  const FRAMES = 351;  // five seconds
-  test(`timing=vga: ${FRAMES} frames at ${VGA_HZ.toFixed(3)} a second, and a report of about 070`, async t => {
-    const page = await open(`?timing=vga&frames=${FRAMES}`);
-    await endOf(page);
-    const shown = await page.evaluate(() => ({ frames: velmic.framesShown, ms: velmic.frameMs, report: velmic.report }));
-    const rate = 1000 / shown.ms, reported = Number(shown.report.slice(2, 8));
-    t.diagnostic(`${rate.toFixed(3)} frames a second shown, ${reported} reported`);
-    assert.equal(shown.frames, FRAMES);
-    assert.ok(Math.abs(rate - VGA_HZ) < VGA_HZ * 0.01, `${rate.toFixed(3)} frames a second`);
-    // The report counts whole ticks of the timer, about 91 in the run: one
-    // more or less is 1.1%.
-    assert.ok(Math.abs(reported - VGA_HZ) < VGA_HZ * 0.02, shown.report);
-    assert.deepEqual(page.errors, []);
-    await page.close();
-  });
 });
 
 describe('speed and size', () => {
