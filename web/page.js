@@ -98,19 +98,25 @@
       this.message = document.getElementById('message');
       this.again = document.getElementById('again');
       this.pauseButton = document.getElementById('pause');
+      this.saveButton = document.getElementById('save-keys');
+      this.status = document.getElementById('status');
       this.state = 'loading';  // loading, running, ended, refused, failed
       this.module = null;
       this.runs = 0;
+      this.replay = null;      // { name, bytes } of a key file for the next run
       this.resetRun();
     }
 
     resetRun() {
+      this.variant = 'a';
       this.pacing = 'display';
       this.pauseAt = 0;
       this.paused = false;
       this.keepChecksums = false;
       this.checksums = [];
       this.typedKeys = [];   // [frame, scan code] of every key the key buffer took
+      this.keyFile = '';     // the session as a key file: the lines made final,
+      this.keyFileHeld = ''; // and those of the frame on the screen
       this.keys = [];        // presses not yet taken by the machine
       this.report = '';      // all the program wrote to standard output
       this.exitCode = null;
@@ -127,7 +133,8 @@
     }
 
     // machine: the page options as the address gave them.
-    configure(pacing, pauseAt, keepChecksums) {
+    configure(variant, pacing, pauseAt, keepChecksums) {
+      this.variant = variant;
       this.pacing = PACINGS[pacing];
       this.pauseAt = pauseAt;
       this.keepChecksums = keepChecksums;
@@ -213,6 +220,13 @@
     nextKey() { return this.keys.shift() ?? null; }
     // machine: a key the key buffer took, in the frame it was typed in.
     typed(frame, scan) { this.typedKeys.push([frame, scan]); }
+    // machine: the session's key file grew.
+    keyFileLines(finalLines, held) {
+      this.keyFile += finalLines;
+      this.keyFileHeld = held;
+    }
+    // machine: what is wrong with the key file just read ('' for nothing).
+    keyFileRead(error) { this.keyFileError = error; }
     // machine: INT 21h function 09h.
     writeText(text) {
       this.report += text;
@@ -222,7 +236,7 @@
     ended(code) { this.exitCode = code; }
     // machine: whether the page wants the run to end.
     breakRequested() { return this.stopAsked; }
-    // machine: the address cannot be run.
+    // machine: the address (or the key file with it) cannot be run.
     refuse(message) {
       this.failed('This address cannot be run: ' + message +
         '.\n\nThe page takes variant=a|b, frames=N, keys=FRAME:SCANCODE,..., timing=display|vga|none, pause=N.');
@@ -286,47 +300,104 @@
       if (natural > 0) this.textElement.style.letterSpacing = (width - natural) / TEXT_COLS + 'px';
     }
 
+    // A run of the address, or of a key file's keys when one was loaded for
+    // it.
     async run() {
       this.resetRun();
       this.runs++;
       this.state = 'running';
       this.again.hidden = true;
       this.pauseButton.hidden = false;
+      this.saveButton.hidden = false;
       this.message.hidden = true;
       this.setPaused(false);
       this.stage.focus();
+      const replay = this.replay;
+      this.replay = null;
+      this.showStatus(replay ? 'Replaying ' + replay.name : '');
       let code;
+      const keys = replay ? this.copyToModule(replay.bytes) : 0;
       try {
-        code = await this.module.ccall('velmic_run', 'number', ['string'], [location.search], { async: true });
+        code = await this.module.ccall('velmic_run', 'number', ['string', 'number', 'number'],
+          [location.search, keys, replay ? replay.bytes.length : 0], { async: true });
       } catch (error) {
         this.state = 'failed';
         this.failed('The program stopped: ' + error);
         return;
+      } finally {
+        if (keys) this.module._free(keys);
       }
       this.exitCode = code;
       this.state = code === 2 ? 'refused' : 'ended';
       this.again.hidden = this.state !== 'ended';
       this.pauseButton.hidden = true;
+      this.saveButton.hidden = this.state !== 'ended';
       if (this.restartWanted) {
         this.restartWanted = false;
         this.run();
       }
     }
 
-    // Another variant or timing: the URL says which, and a run in progress
-    // ends through its exit sequence first.
+    // Another variant or timing: the URL says which.
     restart(parameter, value) {
       const params = new URLSearchParams(location.search);
       if (value === null) params.delete(parameter);
       else params.set(parameter, value);
       const search = params.toString();
       history.replaceState(null, '', search ? '?' + search : location.pathname);
+      this.startOver();
+    }
+
+    // A new run; one in progress ends through its exit sequence first.
+    startOver() {
       if (this.state === 'running') {
         this.restartWanted = true;
         this.stopAsked = true;
       } else if (this.state !== 'loading') {
         this.run();
       }
+    }
+
+    // `bytes` in the module's memory, for as long as the caller keeps them.
+    copyToModule(bytes) {
+      const at = this.module._malloc(Math.max(bytes.length, 1));
+      this.module.HEAPU8.set(bytes, at);
+      return at;
+    }
+
+    // The session so far as a key file, as --save-keys writes it.
+    saveKeys() {
+      const text = this.keyFile + this.keyFileHeld;
+      if (!text) return;
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(new Blob([text], { type: 'text/plain' }));
+      link.download = `velmic-${this.variant}-keys.txt`;
+      link.click();
+      setTimeout(() => URL.revokeObjectURL(link.href), 60_000);
+    }
+
+    // A key file to replay: read by the module as --keys @FILE reads one,
+    // and, when it is good, typed in a new run in place of the address's
+    // keys. A bad one leaves the run on the screen alone. (The module is
+    // called directly: ccall would take the run it holds for its own.)
+    async loadKeys(file) {
+      if (this.state === 'loading') return;
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      const at = this.copyToModule(bytes);
+      this.keyFileError = '';
+      this.module._velmic_read_key_file(at, bytes.length);
+      this.module._free(at);
+      if (this.keyFileError) {
+        this.showStatus(`Cannot replay ${file.name}: ${this.keyFileError}`);
+        return;
+      }
+      this.replay = { name: file.name, bytes };
+      this.startOver();
+    }
+
+    showStatus(text) {
+      this.status.textContent = text;
+      this.status.hidden = !text;
     }
 
     listen() {
@@ -348,6 +419,29 @@
       this.pauseButton.addEventListener('click', () => {
         this.setPaused(!this.paused);
         this.stage.focus();
+      });
+      this.saveButton.addEventListener('click', () => {
+        this.saveKeys();
+        this.stage.focus();
+      });
+      const keyFile = document.getElementById('key-file');
+      document.getElementById('load-keys').addEventListener('click', () => keyFile.click());
+      keyFile.addEventListener('change', () => {
+        if (keyFile.files.length > 0) this.loadKeys(keyFile.files[0]);
+        keyFile.value = '';
+        this.stage.focus();
+      });
+      // A file dropped anywhere on the page is a key file to replay.
+      const carriesFiles = event => event.dataTransfer?.types.includes('Files');
+      document.addEventListener('dragover', event => {
+        if (!carriesFiles(event)) return;
+        event.preventDefault();
+        event.dataTransfer.dropEffect = 'copy';
+      });
+      document.addEventListener('drop', event => {
+        if (!carriesFiles(event)) return;
+        event.preventDefault();
+        if (event.dataTransfer.files.length > 0) this.loadKeys(event.dataTransfer.files[0]);
       });
       const variant = document.getElementById('variant');
       const vga = document.getElementById('vga');
@@ -393,6 +487,8 @@
         get framesShown() { return page.framesShown; },
         get checksums() { return page.checksums.slice(); },
         get typedKeys() { return page.typedKeys.map(k => k.slice()); },
+        get keyFile() { return page.keyFile + page.keyFileHeld; },
+        get status() { return page.status.hidden ? '' : page.status.textContent; },
         get report() { return page.report; },
         get exitCode() { return page.exitCode; },
         get paused() { return page.paused; },
