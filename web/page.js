@@ -10,6 +10,7 @@
   const BREATHE_EVERY_MS = 50;               // timing=none still lets the page draw and take keys
   const MAX_PENDING_KEYS = 64;               // while paused; the PC's own buffer holds 15
   const REPEAT_DELAY_MS = 500, REPEAT_EVERY_MS = 1000 / 30;  // a held touch button, as typematic
+  const PICTURE_GAP = 8;                     // between the picture and a touch button
 
   const nextAnimationFrame = () => new Promise(resolve => requestAnimationFrame(resolve));
   const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
@@ -32,10 +33,32 @@
 
   // The largest 4:3 rectangle in width x height pixels, centred.
   function pictureRect(width, height) {
-    let w = width, h = height;
+    let w = Math.max(width, 0), h = Math.max(height, 0);
     if (w * 3 > h * 4) w = Math.round(h * 4 / 3);
     else h = Math.round(w * 3 / 4);
     return { x: Math.floor((width - w) / 2), y: Math.floor((height - h) / 2), w, h };
+  }
+
+  const clamp = (value, low, high) => Math.max(low, Math.min(value, high));
+  const overlaps = (a, b) => a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+
+  // The picture in a stage of width x height with touch buttons in `pads`
+  // (rectangles in the stage, in its lower corners): the largest 4:3,
+  // centred, where no button covers it; else the largest between the left
+  // and the right buttons or above them all, as near the centre as it goes.
+  function pictureAround(width, height, pads) {
+    const whole = pictureRect(width, height);
+    if (!pads.some(pad => overlaps(pad, whole))) return whole;
+    const left = pads.filter(pad => pad.x + pad.w / 2 < width / 2);
+    const right = pads.filter(pad => pad.x + pad.w / 2 >= width / 2);
+    const from = Math.max(0, ...left.map(pad => pad.x + pad.w + PICTURE_GAP));
+    const to = Math.min(width, ...right.map(pad => pad.x - PICTURE_GAP));
+    const beside = pictureRect(to - from, height);
+    beside.x = clamp(whole.x + Math.floor((whole.w - beside.w) / 2), from, to - beside.w);
+    const top = Math.min(height, ...pads.map(pad => pad.y - PICTURE_GAP));
+    const above = pictureRect(width, top);
+    above.y = clamp(whole.y + Math.floor((whole.h - above.h) / 2), 0, top - above.h);
+    return beside.w >= above.w ? beside : above;
   }
 
   // The PC's text mode 03h: 80 x 25 characters, a cursor, CR and LF.
@@ -96,9 +119,11 @@
       this.textElement = document.getElementById('text');
       this.text = new TextScreen(this.textElement);
       this.message = document.getElementById('message');
+      this.touch = document.getElementById('touch');
       this.again = document.getElementById('again');
       this.pauseButton = document.getElementById('pause');
       this.saveButton = document.getElementById('save-keys');
+      this.fullscreenButton = document.getElementById('fullscreen');
       this.status = document.getElementById('status');
       this.state = 'loading';  // loading, running, ended, refused, failed
       this.module = null;
@@ -267,7 +292,7 @@
       const ratio = window.devicePixelRatio || 1;
       this.layoutRatio = window.devicePixelRatio;
       const box = this.stage.getBoundingClientRect();
-      const r = pictureRect(Math.floor(box.width), Math.floor(box.height));
+      const r = pictureAround(Math.floor(box.width), Math.floor(box.height), this.touchPads(box));
       for (const element of [this.canvas, this.textElement]) {
         element.style.left = r.x + 'px';
         element.style.top = r.y + 'px';
@@ -285,6 +310,15 @@
         this.drawPicture();
       }
       this.fitTextWidth(r.w);
+    }
+
+    // The touch buttons' pads in the stage, where a touch screen shows them.
+    touchPads(box) {
+      if (getComputedStyle(this.touch).display === 'none') return [];
+      return Array.from(this.touch.children, pad => {
+        const r = pad.getBoundingClientRect();
+        return { x: Math.floor(r.left - box.left), y: Math.floor(r.top - box.top), w: Math.ceil(r.width), h: Math.ceil(r.height) };
+      });
     }
 
     // Monospace fonts differ in width: stretch the letters to 80 columns.
@@ -400,6 +434,12 @@
       this.status.hidden = !text;
     }
 
+    toggleFullscreen() {
+      if (document.fullscreenElement) document.exitFullscreen();
+      else document.documentElement.requestFullscreen({ navigationUI: 'hide' }).catch(() => {});
+      this.stage.focus();
+    }
+
     listen() {
       document.addEventListener('keydown', event => {
         if (isControl(event.target)) return;
@@ -442,6 +482,11 @@
         if (!carriesFiles(event)) return;
         event.preventDefault();
         if (event.dataTransfer.files.length > 0) this.loadKeys(event.dataTransfer.files[0]);
+      });
+      this.fullscreenButton.hidden = !document.fullscreenEnabled;
+      this.fullscreenButton.addEventListener('click', () => this.toggleFullscreen());
+      document.addEventListener('fullscreenchange', () => {
+        this.fullscreenButton.textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
       });
       const variant = document.getElementById('variant');
       const vga = document.getElementById('vga');
