@@ -11,6 +11,11 @@
   const MAX_PENDING_KEYS = 64;               // while paused; the PC's own buffer holds 15
   const REPEAT_DELAY_MS = 500, REPEAT_EVERY_MS = 1000 / 30;  // a held touch button, as typematic
   const PICTURE_GAP = 8;                     // between the picture and a touch button
+  // The module in its own file cannot be fetched by a page opened from the
+  // disk (Chromium allows no such request); the page in one file can.
+  const FROM_DISK_HINT = 'This page was opened from the disk, and the browser does not let it load its program ' +
+    '(velmic.wasm) from there. Open velmic.html instead, beside this file: the same page in one file, made to be ' +
+    'opened from the disk. Or serve this folder: ./web.sh, then http://127.0.0.1:8000/.';
 
   const nextAnimationFrame = () => new Promise(resolve => requestAnimationFrame(resolve));
   const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
@@ -554,8 +559,10 @@
   window.velmic = page.view();
   page.listen();
   page.layout();
+  const oneFile = document.querySelector('script[src="velmic.js"]') === null;  // velmic.html
   createVelmic({ page }).then(module => {
     page.module = module;
     page.run();
-  }, error => page.failed('The program did not load: ' + error));
+  }, error => page.failed(location.protocol === 'file:' && !oneFile
+    ? `${FROM_DISK_HINT}\n\n(${error})` : 'The program did not load: ' + error));
 })();

@@ -273,12 +273,18 @@ describe('speed and size', () => {
     console.log(line);
   });
 
-  test('the page is at most 250 KB before compression', t => {
+  // velmic.html, the page in one file for the disk, is no file the page
+  // loads: it has a limit of its own.
+  test('the page is at most 250 KB before compression, and the page in one file 350 KB', t => {
     const files = fs.readdirSync(SITE).filter(name => fs.statSync(path.join(SITE, name)).isFile());
-    const sizes = files.map(name => [name, fs.statSync(path.join(SITE, name)).size]);
+    const sizes = files.filter(name => name !== 'velmic.html').map(name => [name, fs.statSync(path.join(SITE, name)).size]);
     const total = sizes.reduce((sum, [, size]) => sum + size, 0);
-    t.diagnostic(sizes.map(([name, size]) => `${name} ${size}`).join(', ') + `: ${total} bytes`);
-    for (const name of ['index.html', 'page.js', 'page.css', 'velmic.js', 'velmic.wasm']) assert.ok(files.includes(name), name);
+    const oneFile = fs.statSync(path.join(SITE, 'velmic.html')).size;
+    t.diagnostic(sizes.map(([name, size]) => `${name} ${size}`).join(', ') + `: ${total} bytes; velmic.html ${oneFile}`);
+    for (const name of ['index.html', 'retrace.js', 'page.js', 'page.css', 'velmic.js', 'velmic.wasm']) {
+      assert.ok(files.includes(name), name);
+    }
     assert.ok(total <= 250_000, `${total} bytes`);
+    assert.ok(oneFile <= 350_000, `velmic.html: ${oneFile} bytes`);
   });
 });
