@@ -1,6 +1,6 @@
 'use strict';
 // The page around the program: the machine's screen, keyboard and clock for
-// the browser backend (src/platform/web_page.cpp calls the methods marked
+// the browser backend (src/machine/page/web_page.cpp calls the methods marked
 // "machine"), the page's controls, and a window.velmic that shows its state.
 (() => {
   const SCREEN_W = 320, SCREEN_H = 200, SCREEN_BYTES = SCREEN_W * SCREEN_H;
