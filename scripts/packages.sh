@@ -5,4 +5,4 @@ TEST_PACKAGES=(libgtest-dev tmux clang libclang-rt-14-dev xvfb xdotool x11-utils
 CROSS_PACKAGES=(g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgif-dev:arm64 libgtest-dev:arm64 libmpfr-dev:arm64)
 BENCH_PACKAGES=(libbenchmark-dev libosmesa6-dev)
 WEB_PACKAGES=(emscripten busybox)
-WEB_TEST_PACKAGES=(chromium nodejs)
+WEB_TEST_PACKAGES=(chromium firefox-esr nodejs)

@@ -10,17 +10,12 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 
 import { launch, serve } from './browser.mjs';
+import { NATIVE, SCREEN_BYTES, SITE, checksum, openPage, temporaryDirectory } from './support.mjs';
 
-const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const SITE = path.resolve(process.env.VELMIC_SITE ?? path.join(ROOT, 'build-web/web/site'));
-const NATIVE_A = process.env.VELMIC_A ?? path.join(ROOT, 'build/velmic-a');
 const FRAMES_OF = timing => Number(process.env.VELMIC_SOAK_PAGE_FRAMES || (timing === 'vga' ? 1400 : 20000));
-const SCREEN_BYTES = 320 * 200;
 // Keys that steer the light or type nothing: none of them ends the run.
 const KEYS = ['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Numpad4', 'Numpad6', 'Numpad8', 'Numpad2',
   'NumpadAdd', 'NumpadSubtract', 'ShiftLeft', 'ShiftRight', 'ControlLeft', 'AltLeft'];
@@ -31,20 +26,13 @@ const HELD = [['Control', 'ArrowUp'], ['Control', 'ArrowDown'], ['Alt', 'ArrowLe
 // What the page may keep for each key it typed (its frame and scan code).
 const BYTES_PER_KEY = 200;
 
-// FNV-1a, 32 bits, as the page computes it.
-function checksum(bytes) {
-  let h = 0x811c9dc5;
-  for (let i = 0; i < bytes.length; i++) h = Math.imul(h ^ bytes[i], 0x01000193);
-  return (h >>> 0).toString(16).padStart(8, '0');
-}
-
 // The checksums of the native program's frames for `args`, read from its
 // --dump through a FIFO as they come: a long run's frames are gigabytes.
 async function nativeChecksums(args) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velmic-page-soak-'));
+  const dir = temporaryDirectory();
   const fifo = path.join(dir, 'frames.fifo');
   assert.equal(spawnSync('mkfifo', [fifo]).status, 0);
-  const run = spawn(NATIVE_A, ['--headless', '--dump', fifo, ...args], { stdio: ['ignore', 'ignore', 'pipe'] });
+  const run = spawn(NATIVE.a, ['--headless', '--dump', fifo, ...args], { stdio: ['ignore', 'ignore', 'pipe'] });
   let stderr = '';
   run.stderr.on('data', data => { stderr += data; });
   const exited = new Promise(resolve => run.on('exit', code => resolve(code)));
@@ -78,11 +66,7 @@ after(async () => {
 for (const timing of ['vga', 'none']) {
   const FRAMES = FRAMES_OF(timing);
   test(`timing=${timing}: ${FRAMES} frames of random keys, the native replay's frames, memory flat`, { timeout: 3_600_000 }, async t => {
-  const page = await browser.newPage();
-  const errors = [];
-  page.on('pageerror', error => errors.push(error.message));
-  await page.setViewport({ width: 800, height: 600, deviceScaleFactor: 1 });
-  await page.goto(`${site.url}?timing=${timing}&frames=${FRAMES}&checksums=1`);
+  const page = await openPage(browser, `${site.url}?timing=${timing}&frames=${FRAMES}&checksums=1`);
   await page.waitForFunction(() => velmic.state === 'running', { polling: 50 });
   const cdp = await page.createCDPSession();
   const shown = [];
@@ -126,7 +110,7 @@ for (const timing of ['vga', 'none']) {
   shown.push(...await page.evaluate(() => velmic.takeChecksums()));
   const end = await page.evaluate(() => ({ state: velmic.state, typed: velmic.typedKeys, report: velmic.report }));
   assert.equal(end.state, 'ended');
-  assert.deepEqual(errors, []);
+  assert.deepEqual(page.errors, []);
   assert.equal(shown.length, FRAMES, `ended early; the last keys typed: ${JSON.stringify(end.typed.slice(-3))}`);
 
   const line = `timing=${timing}: ${FRAMES} frames, ${pressed} keys pressed, ${end.typed.length} typed; JS heap ${early?.usedSize} bytes ` +
@@ -140,7 +124,7 @@ for (const timing of ['vga', 'none']) {
   assert.ok(late.nodes <= early.nodes, 'DOM nodes grew');
   assert.ok(late.jsEventListeners <= early.jsEventListeners, 'event listeners grew');
 
-  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'velmic-page-keys-')), 'typed.keys');
+  const file = path.join(temporaryDirectory(), 'typed.keys');
   fs.writeFileSync(file, end.typed.map(([frame, scan]) => `${frame}:${scan.toString(16).padStart(2, '0')}\n`).join(''));
   const keys = end.typed.length > 0 ? ['--keys', `@${file}`] : [];
   const expected = await nativeChecksums(['--frames', String(FRAMES), ...keys]);

@@ -88,6 +88,9 @@ class KeyFileText {
   std::string ended_from_outside(uint64_t frame);
   // The run is over: whatever is held.
   std::string finish() { return frame_shown(); }
+  // The lines held back as they stand: with those made final, the key
+  // file of the session so far.
+  const std::string& held() const { return held_; }
 
  private:
   std::string hold_for(uint64_t frame);
