@@ -1,5 +1,7 @@
 // Fuzz target for the page's address: the input is its search part, read
-// by parse_page_query() as the page reads location.search.
+// by parse_page_query() as the page reads location.search, and after a NUL
+// byte, when there is one, the text of a key file to replay in place of
+// the address's keys (use_key_file(), as velmic_run() takes it).
 //
 // An accepted address gives page options in their ranges, and they are
 // the options the page describes: written back as an address of the
@@ -7,7 +9,10 @@
 // they read to the same options (the address names every parameter the
 // page takes, as its refusal lists them, and nothing else). A refused one gives a message that
 // reaches the page (through printable(), as page_main.cpp sends it) as one
-// printable line: no escape and no control character gets there.
+// printable line: no escape and no control character gets there. A key
+// file either gives the keys the key file reader gives, or leaves the
+// address's keys alone, with one printable line.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -88,7 +93,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velmic;
   using namespace velmic::fuzz;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const PageParse parsed = parse_page_query(input);
+  const size_t nul = input.find('\0');
+  PageParse parsed = parse_page_query(input.substr(0, nul));
+  if (parsed.error.empty() && nul != std::string_view::npos) {
+    const std::string_view key_file = input.substr(nul + 1);
+    const std::vector<ScriptedKey> address_keys = parsed.page.options.keys;
+    std::vector<ScriptedKey> file_keys;
+    const std::string read = parse_key_file(key_file, file_keys);
+    const std::string e = use_key_file(parsed.page, key_file);
+    if (e != read) broken("the page reads a key file as '" + e + "', the reader as '" + read + "'", input);
+    const std::vector<ScriptedKey>& now = parsed.page.options.keys;
+    const std::vector<ScriptedKey>& wanted = e.empty() ? file_keys : address_keys;
+    const bool same = now.size() == wanted.size() &&
+                      std::equal(now.begin(), now.end(), wanted.begin(), [](const ScriptedKey& a, const ScriptedKey& b) {
+                        return a.frame == b.frame && a.scan == b.scan;
+                      });
+    if (!same) broken(e.empty() ? "a key file read, but not its keys" : "a refused key file changed the keys", input);
+    if (!e.empty()) parsed.error = "the key file: " + e;
+  }
   if (!parsed.error.empty()) {
     const std::string shown = printable(parsed.error);
     if (!one_printable_line(shown)) broken("the page would show more than one printable line: " + escaped(shown), input);
