@@ -1,6 +1,8 @@
-// The most heap a call holds at once: operator new and delete replaced for
-// the whole target (include this in its one source file), counting while a
-// HeapCount is alive. malloc_usable_size gives back the size asked for under
+// The most heap a call holds at once, and all it asks for: operator new and
+// delete replaced for the whole target (include this in its one source
+// file), counting while a HeapCount is alive. The total shows what time
+// cannot show reliably: a reader that copies what it has read again and
+// again allocates far more than it ever holds. malloc_usable_size gives back the size asked for under
 // AddressSanitizer, so no header of our own sits before the block.
 #pragma once
 
@@ -15,8 +17,9 @@ namespace velmic::fuzz {
 
 struct HeapCounter {
   bool on = false;
-  size_t held = 0;  // bytes allocated while on and not yet freed
-  size_t peak = 0;  // the most of them at once
+  size_t held = 0;   // bytes allocated while on and not yet freed
+  size_t peak = 0;   // the most of them at once
+  size_t total = 0;  // every byte allocated while on
 };
 
 inline HeapCounter& heap_counter() {
@@ -27,9 +30,10 @@ inline HeapCounter& heap_counter() {
 // Counts from its construction; peak() is the most held since.
 class HeapCount {
  public:
-  HeapCount() { heap_counter() = HeapCounter{true, 0, 0}; }
+  HeapCount() { heap_counter() = HeapCounter{true, 0, 0, 0}; }
   ~HeapCount() { heap_counter().on = false; }
   size_t peak() const { return heap_counter().peak; }
+  size_t total() const { return heap_counter().total; }
 };
 
 inline void* counted_new(size_t size) {
@@ -37,7 +41,9 @@ inline void* counted_new(size_t size) {
   if (p == nullptr) throw std::bad_alloc();
   HeapCounter& c = heap_counter();
   if (c.on) {
-    c.held += malloc_usable_size(p);
+    const size_t n = malloc_usable_size(p);
+    c.held += n;
+    c.total += n;
     if (c.held > c.peak) c.peak = c.held;
   }
   return p;

@@ -11,7 +11,9 @@
 // accepted, with the keys the reader had taken, and the text up to it is
 // refused in the same words. The pieces change nothing; neither does a
 // comment after a line, with or without a blank after its "#". A line
-// longer than MAX_KEY_FILE_LINE is refused, none shorter for its length.
+// longer than MAX_KEY_FILE_LINE is refused, none shorter for its length:
+// filled with blanks to the limit a line reads the same, one more is too
+// long.
 // No text takes much more heap than its keys, or more than linear time.
 #include <time.h>
 
@@ -150,8 +152,10 @@ int64_t cpu_ns() {
 // nanoseconds a byte), far short of a quadratic one on the longer texts.
 constexpr int64_t ALLOWED_NS = 20'000'000, ALLOWED_NS_PER_BYTE = 2'000;
 // A reader needs its keys (their vector at up to three times their size
-// while it grows), one line and its messages.
+// while it grows), one line and its messages; in all it allocates the
+// vector's growth (twice its last size) and the line's once.
 size_t heap_allowed(size_t keys) { return 3 * sizeof(ScriptedKey) * (keys + 1) + 3 * MAX_KEY_FILE_LINE + 4096; }
+size_t heap_allocated_allowed(size_t keys) { return 4 * sizeof(ScriptedKey) * (keys + 1) + 4 * MAX_KEY_FILE_LINE + 4096; }
 
 // Reads `text` measured: time and heap. A time over the bound is taken
 // again, the least of five counting: the allocator's own housekeeping (or a
@@ -163,15 +167,20 @@ Read measured(std::string_view text, std::string_view what, std::string_view inp
   Read r;
   for (int attempt = 0; attempt < 5 && least > allowed; ++attempt) {
     const int64_t start = cpu_ns();
-    size_t peak = 0;
+    size_t peak = 0, total = 0;
     {
       HeapCount heap;
       r = reader(text);
       peak = heap.peak();
+      total = heap.total();
     }
     least = std::min(least, cpu_ns() - start);
     if (peak > heap_allowed(r.keys.size()))
       broken(std::string(what) + ": " + std::to_string(peak) + " bytes of heap for " +
+                 std::to_string(r.keys.size()) + " keys",
+             input);
+    if (total > heap_allocated_allowed(r.keys.size()))
+      broken(std::string(what) + ": " + std::to_string(total) + " bytes allocated in all for " +
                  std::to_string(r.keys.size()) + " keys",
              input);
   }
@@ -201,14 +210,29 @@ void check_accepted_file(std::string_view text, const Read& r, uint8_t control, 
   // A comment behind one of its lines, "#" right after the entry.
   uint64_t lines = 1;
   for (const char c : text) lines += c == '\n';
-  const auto span = line_span(text, 1 + control % lines);
+  const uint64_t n = 1 + control % lines;
+  const auto span = line_span(text, n);
+  // One in eight texts: that line filled with blanks to the limit is read
+  // the same, and one blank more is too long.
+  if (control % 8 == 0) {
+    for (const size_t length : {MAX_KEY_FILE_LINE, MAX_KEY_FILE_LINE + 1}) {
+      std::string padded(text);
+      padded.insert(span->second, length - (span->second - span->first), ' ');
+      const Read p = read_file_text(padded);
+      const bool fits = length <= MAX_KEY_FILE_LINE;
+      if (fits ? !p.error.empty() || !same_keys(p.keys, r.keys)
+               : p.error != "line " + std::to_string(n) + " is too long")
+        broken("key file: line " + std::to_string(n) + " filled with blanks to " + std::to_string(length) +
+                   " bytes reads as '" + p.error + "'",
+               input);
+    }
+  }
   if (span->second - span->first + 5 <= MAX_KEY_FILE_LINE) {
     std::string commented(text);
     commented.insert(span->second, "#1:4B");
     const Read c = read_file_text(commented);
     if (!c.error.empty() || !same_keys(c.keys, r.keys))
-      broken("key file: a comment behind line " + std::to_string(1 + control % lines) + " made it '" + c.error +
-                 "' or other keys",
+      broken("key file: a comment behind line " + std::to_string(n) + " made it '" + c.error + "' or other keys",
              input);
   }
 }

@@ -1,7 +1,8 @@
 // Fuzz target for the bytes a terminal sends (TerminalKeys). The input is
 // a list of steps, each a header byte and, for a read, its bytes: bit 7
 // clear is a read of 1 + (bits 0..3) bytes, set a look at the Esc timer
-// (expire); bits 4..6 pick how long after the step before it it comes.
+// (expire); bits 4..6 pick how long after the step before it it comes. A
+// last look at the timer comes ESC_TIMEOUT_NS after the last step.
 //
 // The steps are run three ways: as given; with every read cut into reads
 // of one byte at the same moment; and with a sequence of Shift, Ctrl, Alt
@@ -56,6 +57,8 @@ std::vector<Step> steps_of(std::string_view input) {
     }
     steps.push_back(std::move(step));
   }
+  // And last a look at the timer once all has waited: nothing stays held.
+  steps.push_back({false, now + WAIT, {}});
   return steps;
 }
 
