@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 #include "machine/common/fit.h"
@@ -35,6 +36,33 @@ std::string sdl_error(const char* what) {
   std::string message = std::string(what) + ": " + SDL_GetError();
   std::replace(message.begin(), message.end(), '\n', ' ');
   return message;
+}
+
+bool set(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value && *value;
+}
+
+// The video drivers to try: SDL_VIDEODRIVER when it names any, else only
+// the window systems the environment names, X11 first as SDL tries them.
+// Left to itself SDL goes on to drivers that need neither, down to one that
+// draws off the screen: a run that nobody sees and that never ends. (Its
+// probe of a Wayland nobody named also prints a line of its own.) Empty
+// when nothing names a display.
+std::string video_drivers() {
+  if (set("SDL_VIDEODRIVER")) return std::getenv("SDL_VIDEODRIVER");
+  std::string drivers;
+  if (set("DISPLAY")) drivers = "x11";
+  if (set("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+  return drivers;
+}
+
+// Where SDL looked for a display, for the message when it found none.
+std::string display_named() {
+  std::string where;
+  for (const char* variable : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"})
+    if (set(variable)) where += (where.empty() ? "" : ", ") + std::string(variable) + "=" + std::getenv(variable);
+  return where;
 }
 
 bool is_software_rasteriser(std::string name) {
@@ -152,9 +180,15 @@ bool SdlWindow::create(const Options& options, std::string& error) {
   // Break signals stay blocked and are polled by the frame loop; SDL must
   // not catch them itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  const std::string drivers = video_drivers();
+  if (drivers.empty()) {
+    error = "cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+    return false;
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   [[maybe_unused]] const SystemLibraryAllocations starting_up;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = sdl_error("cannot open a window");
+    error = sdl_error("cannot open a window") + " (" + display_named() + ")";
     return false;
   }
   video_started_ = true;
