@@ -210,7 +210,7 @@ TEST(FailedFiles, FullDeviceIsOneLineAndExitTwo) {
   const auto r = run_process(VELMIC_A_PATH, {"--headless", "--frames", "3", "--dump", "/dev/full"});
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(lines(r.err), 1) << r.err;
-  EXPECT_EQ(r.err.rfind("velmic: /dev/full: ", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.rfind("velmic-a: /dev/full: ", 0), 0u) << r.err;
 }
 
 TEST(FailedFiles, WriteThatFailsMidwayKeepsTheOldFile) {

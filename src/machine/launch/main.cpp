@@ -10,6 +10,7 @@
 #include "machine/files/key_file_sink.h"
 #include "machine/files/png_sink.h"
 #include "machine/host/break_signals.h"
+#include "machine/host/console.h"
 #include "machine/host/ticker.h"
 #include "machine/launch/backends.h"
 #include "machine/launch/command_line.h"
@@ -25,7 +26,7 @@ constexpr velmic::Variant VARIANT = velmic::Variant::VELMIC_VARIANT;
 constexpr const char* NAME = VARIANT == velmic::Variant::A ? "velmic-a" : "velmic-b";
 
 int refuse(const std::string& program, const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", program.c_str(), velmic::printable(message).c_str());
+  velmic::print_message(program, velmic::printable(message), false);
   return 2;
 }
 
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
   // and the unfinished file removed like any other.
   std::signal(SIGXFSZ, SIG_IGN);
 
-  const std::string program = argc > 0 ? argv[0] : "velmic";
+  const std::string program = program_name(argc > 0 ? argv[0] : nullptr);
   const ParseResult parsed = parse_options(std::vector<std::string>(argv + 1, argv + argc), backends());
   if (!parsed.error.empty())
     return refuse(program, parsed.error + " (see --help)");
@@ -71,5 +72,10 @@ int main(int argc, char** argv) {
 
   auto velmic = std::make_unique<VelmicProgram>(*machine, VARIANT);
   machine->run([&] { velmic->START(); });
+  bool line_open = end_text_line(machine->text_line_open());
+  for (const std::string& failure : machine->failures()) {
+    print_message(program, printable(failure), line_open);
+    line_open = false;
+  }
   return machine->exit_code();
 }
