@@ -10,9 +10,13 @@ std::string named(std::string_view shown, const std::string& message) { return s
 
 // A frame number from 1 into `to`.
 std::string set_frame_number(std::optional<uint64_t>& to, std::string_view shown, const std::string& value) {
+  const std::string too_large = named(shown, ": " + value + " is too large (at most " + std::to_string(MAX_FRAMES) + ")");
   uint64_t n = 0;
-  if (!parse_count(value, n) || n == 0) return named(shown, ": '" + value + "' is not a positive whole number");
-  if (n > MAX_FRAMES) return named(shown, ": " + value + " is too large");
+  // Digits alone that do not fit in 64 bits are a whole number too.
+  const bool digits = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
+  if (digits && !parse_count(value, n)) return too_large;
+  if (!digits || n == 0) return named(shown, ": '" + value + "' is not a positive whole number");
+  if (n > MAX_FRAMES) return too_large;
   to = n;
   return "";
 }
@@ -25,6 +29,10 @@ std::string set_file(std::string& to, std::string_view shown, const std::string&
 
 std::string set_help(Options& o, std::string_view, const std::string&) {
   o.help = true;
+  return "";
+}
+std::string set_version(Options& o, std::string_view, const std::string&) {
+  o.version = true;
   return "";
 }
 
@@ -80,6 +88,7 @@ constexpr OptionSpec COMMON_OPTIONS[] = {
      .set = set_record,
      .synopsis = "[--record FILE.gif]"},
     {.name = "--help", .value = "", .help = "this text", .set = set_help, .synopsis = "-"},
+    {.name = "--version", .value = "", .help = "the program's name and version", .set = set_version, .synopsis = "-"},
 };
 
 }  // namespace

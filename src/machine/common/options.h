@@ -45,6 +45,7 @@ struct WindowSettings {
 
 struct Options {
   bool help = false;
+  bool version = false;
   const Backend* backend = nullptr;             // the backend asked for by its flag, null to choose
   std::vector<const OptionSpec*> backend_options;  // a backend's own options given, in order
   std::optional<uint64_t> frames;               // end after this many frames

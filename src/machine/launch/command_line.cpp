@@ -106,7 +106,7 @@ ParseResult parse_options(const std::vector<std::string>& args, BackendTable bac
     if (std::string e = option->set(o, name, value); !e.empty()) return fail(e);
     if (own) o.backend_options.push_back(option);
   }
-  if (o.help) return result;
+  if (o.help || o.version) return result;
   if (std::string e = check_together(o, backends); !e.empty()) return fail(e);
   return result;
 }
@@ -134,6 +134,9 @@ void help_lines(std::string& text, const OptionSpec& o, std::string_view prefix)
     help.remove_prefix(help_end + 1);
   }
 }
+
+// --help and --version come last, after every option of a run.
+bool about_the_program(const OptionSpec& o) { return o.name == "--help" || o.name == "--version"; }
 
 void help_line(std::string& text, std::string left, std::string_view help) {
   left.resize(std::max<size_t>(left.size() + 1, 22), ' ');
@@ -176,11 +179,11 @@ std::string usage(const std::string& program, BackendTable backends) {
   for (const Backend* b : backends)
     if (!b->flag.empty()) help_line(text, std::string(b->flag), b->help);
   for (const OptionSpec& o : common_options())
-    if (o.name != "--help") help_lines(text, o, "");
+    if (!about_the_program(o)) help_lines(text, o, "");
   for (const Backend* b : backends)
     for (const OptionSpec& o : b->options) help_lines(text, o, std::string(b->name) + ": ");
   for (const OptionSpec& o : common_options())
-    if (o.name == "--help") help_lines(text, o, "");
+    if (about_the_program(o)) help_lines(text, o, "");
   return text;
 }
 

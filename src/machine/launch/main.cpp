@@ -19,6 +19,9 @@
 #ifndef VELMIC_VARIANT
 #error "build with VELMIC_VARIANT set to A or B"
 #endif
+#ifndef VELMIC_VERSION
+#error "build with VELMIC_VERSION set to the project's version"
+#endif
 
 namespace {
 
@@ -49,6 +52,10 @@ int main(int argc, char** argv) {
   const Options& options = parsed.options;
   if (options.help) {
     std::fputs(usage(program, backends()).c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("%s %s\n", NAME, VELMIC_VERSION);
     return 0;
   }
   Ticker ticker;  // the PC timer, on a thread of its own once the program hooks it

@@ -1,0 +1,77 @@
+// The command line's values as a user types them: numbers too large for
+// any counter, key lists with blanks, --version.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "machine/launch/backends.h"
+#include "machine/launch/command_line.h"
+#include "run_process.h"
+
+namespace velmic {
+namespace {
+
+struct ValueCase {
+  std::vector<std::string> args;
+  const char* error;  // the whole message, "" when accepted
+};
+
+void PrintTo(const ValueCase& c, std::ostream* out) {
+  for (const auto& a : c.args) *out << "'" << a << "' ";
+}
+
+const ValueCase VALUE_CASES[] = {
+    // Too many digits for 64 bits is a whole number still, only too large.
+    {{"--frames", "99999999999999999999999"}, "--frames: 99999999999999999999999 is too large (at most 1000000000000)"},
+    {{"--frames", "18446744073709551616"}, "--frames: 18446744073709551616 is too large (at most 1000000000000)"},
+    {{"--frames", "1000000000001"}, "--frames: 1000000000001 is too large (at most 1000000000000)"},
+    {{"--screenshot", "s.png", "--screenshot-frame", "99999999999999999999999"},
+     "--screenshot-frame: 99999999999999999999999 is too large (at most 1000000000000)"},
+    {{"--frames", "1000000000000"}, ""},
+    {{"--frames", "00000000000000000000000000005"}, ""},
+    {{"--frames", "12a"}, "--frames: '12a' is not a positive whole number"},
+    {{"--frames", "0"}, "--frames: '0' is not a positive whole number"},
+    // Blanks around a list's entries, as around a key file's.
+    {{"--keys", "1:4B, 2:4D"}, ""},
+    {{"--keys", " 1:4B ,\t2:4D "}, ""},
+    {{"--keys", "1:4B, ,2:4D"}, "--keys: entry 2: not FRAME:SCANCODE"},
+    {{"--keys", "1:4B,2 :4D"}, "--keys: entry 2: the frame must be a number from 1"},
+    // Like --help, --version is all a run does: what else is given is not checked together.
+    {{"--version", "--screenshot-frame", "3"}, ""},
+    {{"--version=1"}, "--version takes no value"},
+};
+
+class CommandLineValues : public testing::TestWithParam<ValueCase> {};
+
+TEST_P(CommandLineValues, AcceptedOrRefusedInOneLine) {
+  const ValueCase& c = GetParam();
+  std::vector<std::string> args{"--headless"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  EXPECT_EQ(parse_options(args, backends()).error, c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CommandLineValues, testing::ValuesIn(VALUE_CASES));
+
+TEST(CommandLineKeyList, BlanksAroundEntriesTypeTheSameKeys) {
+  const ParseResult plain = parse_options({"--keys", "1:4B,2:4D,9:1C"}, backends());
+  const ParseResult blanks = parse_options({"--keys", "1:4B, 2:4D,  9:1C "}, backends());
+  ASSERT_EQ(blanks.error, "");
+  ASSERT_EQ(blanks.options.keys.size(), plain.options.keys.size());
+  for (size_t i = 0; i < plain.options.keys.size(); ++i) {
+    EXPECT_EQ(blanks.options.keys[i].frame, plain.options.keys[i].frame);
+    EXPECT_EQ(blanks.options.keys[i].scan, plain.options.keys[i].scan);
+  }
+}
+
+TEST(CommandLineVersion, NameAndVersionThenExitZero) {
+  for (const auto& [path, name] : {std::pair{VELMIC_A_PATH, "velmic-a"}, std::pair{VELMIC_B_PATH, "velmic-b"}}) {
+    const auto r = test::run_process(path, {"--version"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, std::string(name) + " " + VELMIC_VERSION + "\n");
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+}  // namespace
+}  // namespace velmic
