@@ -604,7 +604,8 @@ std::string same_options(const Options& a, const Options& b) {
     return v;
   };
   if (a.help != b.help || a.backend != b.backend || sorted(a.backend_options) != sorted(b.backend_options) ||
-      a.window.fullscreen != b.window.fullscreen || a.window.display_rate != b.window.display_rate)
+      a.window.fullscreen != b.window.fullscreen || a.window.display_rate != b.window.display_rate ||
+      a.window.size != b.window.size)
     return "flags differ";
   if (a.frames != b.frames) return "frames differ";
   if (a.screenshot_frame != b.screenshot_frame) return "screenshot frames differ";

@@ -705,6 +705,41 @@ TEST_F(WindowManagerRun, FullScreenFillsTheScreenPillarboxedAt4By3) {
   EXPECT_TRUE(std::regex_match(program.out(), REPORT)) << program.out();
 }
 
+// The window's size as asked; F11 and Alt+Enter switch full screen on and
+// off, back to that size; the demo never sees those keys: its frames are
+// those of a run without keys.
+TEST_F(WindowManagerRun, F11AndAltEnterSwitchFullScreenTheDemoGoesOn) {
+  FrameStream stream;
+  Child program(VELMIC_A_PATH, {"--window-size", "800x600", "--dump", stream.path()}, environment());
+  XClient x(display_.name());
+  const auto window = x.wait_for_window(program.pid());
+  ASSERT_TRUE(window) << program.err();
+  ASSERT_EQ(settled_size(x, *window, {800, 600}), (std::pair{800, 600}));
+  x.focus(*window);
+  struct Step {
+    const char* keys;  // as xdotool names them
+    std::pair<int, int> size;
+  };
+  const Step steps[] = {
+      {"F11", {1600, 1000}}, {"F11", {800, 600}}, {"alt+Return", {1600, 1000}}, {"alt+KP_Enter", {800, 600}},
+      {"shift+F11", {1600, 1000}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.keys);
+    type({"key", step.keys});
+    ASSERT_EQ(settled_size(x, *window, step.size), step.size);
+    stream.after(3);
+  }
+  EXPECT_TRUE(program.running()) << "a key that switches full screen ended the demo";
+  type({"key", "Escape"});
+  EXPECT_EQ(program.wait(20s), 1) << program.err();
+  EXPECT_TRUE(std::regex_match(program.out(), REPORT)) << program.out();
+  const std::vector<Pixels> shown = stream.frames();
+  const std::vector<Pixels> unsteered = headless_frames(shown.size(), {});
+  ASSERT_EQ(unsteered.size(), shown.size());
+  for (size_t i = 0; i < shown.size(); ++i) ASSERT_TRUE(shown[i] == unsteered[i]) << "frame " << i + 1 << " differs";
+}
+
 TEST_F(WindowManagerRun, ResizedByTheWindowManagerThePictureFollows) {
   FrameStream stream;
   Child program(VELMIC_A_PATH, {"--dump", stream.path()}, environment());

@@ -1,5 +1,5 @@
 // The command line's values as a user types them: numbers too large for
-// any counter, key lists with blanks, --version.
+// any counter, key lists with blanks, the window's size, --version.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,7 +23,8 @@ void PrintTo(const ValueCase& c, std::ostream* out) {
 
 const ValueCase VALUE_CASES[] = {
     // Too many digits for 64 bits is a whole number still, only too large.
-    {{"--frames", "99999999999999999999999"}, "--frames: 99999999999999999999999 is too large (at most 1000000000000)"},
+    {{"--frames", "99999999999999999999999"},
+     "--frames: 99999999999999999999999 is too large (at most 1000000000000)"},
     {{"--frames", "18446744073709551616"}, "--frames: 18446744073709551616 is too large (at most 1000000000000)"},
     {{"--frames", "1000000000001"}, "--frames: 1000000000001 is too large (at most 1000000000000)"},
     {{"--screenshot", "s.png", "--screenshot-frame", "99999999999999999999999"},
@@ -46,12 +47,34 @@ class CommandLineValues : public testing::TestWithParam<ValueCase> {};
 
 TEST_P(CommandLineValues, AcceptedOrRefusedInOneLine) {
   const ValueCase& c = GetParam();
-  std::vector<std::string> args{"--headless"};
-  args.insert(args.end(), c.args.begin(), c.args.end());
-  EXPECT_EQ(parse_options(args, backends()).error, c.error);
+  EXPECT_EQ(parse_options(c.args, backends()).error, c.error);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CommandLineValues, testing::ValuesIn(VALUE_CASES));
+
+#if defined(VELMIC_HAS_WINDOW)
+const ValueCase WINDOW_SIZE_CASES[] = {
+    {{"--window-size", "640x480"}, ""},
+    {{"--window-size", "1x16384"}, ""},
+    {{"--window-size", "640x480", "--fullscreen"}, ""},
+    {{"--window-size", "640"}, "--window-size: '640' is not WIDTHxHEIGHT (e.g. 1280x960)"},
+    {{"--window-size", "640x"}, "--window-size: '640x' is not WIDTHxHEIGHT (e.g. 1280x960)"},
+    {{"--window-size", "0x480"}, "--window-size: '0x480' is not WIDTHxHEIGHT (e.g. 1280x960)"},
+    {{"--window-size", "640X480"}, "--window-size: '640X480' is not WIDTHxHEIGHT (e.g. 1280x960)"},
+    {{"--window-size", "640x480x2"}, "--window-size: '640x480x2' is not WIDTHxHEIGHT (e.g. 1280x960)"},
+    {{"--window-size", "16385x480"}, "--window-size: 16385x480 is too large (at most 16384 a side)"},
+    {{"--window-size", "640x99999999999999999999"},
+     "--window-size: 640x99999999999999999999 is too large (at most 16384 a side)"},
+    {{"--headless", "--window-size", "640x480"}, "--window-size needs the window, not --headless"},
+};
+
+INSTANTIATE_TEST_SUITE_P(WindowSize, CommandLineValues, testing::ValuesIn(WINDOW_SIZE_CASES));
+
+TEST(CommandLineWindowSize, TheSizeAsGivenOrThreeTimesTheScreenAt4By3) {
+  EXPECT_EQ(parse_options({}, backends()).options.window.size, (WindowSize{960, 720}));
+  EXPECT_EQ(parse_options({"--window-size=1024x600"}, backends()).options.window.size, (WindowSize{1024, 600}));
+}
+#endif
 
 TEST(CommandLineKeyList, BlanksAroundEntriesTypeTheSameKeys) {
   const ParseResult plain = parse_options({"--keys", "1:4B,2:4D,9:1C"}, backends());

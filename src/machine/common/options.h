@@ -38,9 +38,15 @@ struct OptionSpec {
 };
 
 // The window's own options.
+struct WindowSize {
+  int width = 960, height = 720;  // three times 320, and 4:3
+  bool operator==(const WindowSize&) const = default;
+};
+
 struct WindowSettings {
   bool fullscreen = false;    // --fullscreen
   bool display_rate = false;  // --display-rate: the retrace wait is the display's vsync
+  WindowSize size;            // --window-size: out of full screen
 };
 
 struct Options {

@@ -29,9 +29,6 @@ struct SystemLibraryAllocations {
 #endif
 };
 
-constexpr int START_WIDTH = 960;  // three times 320, and 4:3
-constexpr int START_HEIGHT = 720;
-
 std::string sdl_error(const char* what) {
   std::string message = std::string(what) + ": " + SDL_GetError();
   std::replace(message.begin(), message.end(), '\n', ' ');
@@ -130,6 +127,11 @@ void scale_picture(const std::array<uint32_t, SCREEN_BYTES>& picture, uint8_t* p
 
 }  // namespace
 
+bool switches_full_screen(const SDL_Keysym& key) {
+  if (key.scancode == SDL_SCANCODE_F11) return true;
+  return (key.mod & KMOD_ALT) && (key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER);
+}
+
 SDL_Rect picture_rect(int width, int height) {
   const FitRect r = fit_4_3(width, height);
   return SDL_Rect{r.x, r.y, r.w, r.h};
@@ -194,8 +196,8 @@ bool SdlWindow::create(const Options& options, std::string& error) {
   video_started_ = true;
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.window.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow("velmic", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, START_WIDTH, START_HEIGHT,
-                             flags);
+  window_ = SDL_CreateWindow("velmic", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.window.size.width,
+                             options.window.size.height, flags);
   if (!window_) {
     error = sdl_error("cannot open a window");
     return false;
@@ -354,7 +356,18 @@ void SdlWindow::take_event(const SDL_Event& event) {
     request_end();
 }
 
-// Typematic repeats are keystrokes, as on the PC.
-void SdlWindow::take_key(const SDL_KeyboardEvent& key) { press(key_press(key.keysym.scancode, key.keysym.mod)); }
+// Typematic repeats are keystrokes, as on the PC. The keys that switch full
+// screen are the window's alone.
+void SdlWindow::take_key(const SDL_KeyboardEvent& key) {
+  if (!switches_full_screen(key.keysym)) {
+    press(key_press(key.keysym.scancode, key.keysym.mod));
+    return;
+  }
+  if (key.repeat) return;
+  const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+  redraw_all_ = true;
+}
 
 }  // namespace velmic

@@ -21,8 +21,33 @@ std::string set_display_rate(Options& o, std::string_view, const std::string&) {
   return "";
 }
 
+constexpr uint64_t MAX_WINDOW_SIDE = 16384;  // what X11 and the GPUs of today take
+
+bool digits_only(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// WIDTHxHEIGHT, each from 1.
+std::string set_window_size(Options& o, std::string_view shown, const std::string& value) {
+  const std::string_view text = value;
+  const size_t x = text.find('x');
+  const std::string_view w = text.substr(0, x), h = x == std::string_view::npos ? "" : text.substr(x + 1);
+  uint64_t width = 0, height = 0;
+  const bool fits = digits_only(w) && digits_only(h) && parse_count(w, width) && parse_count(h, height);
+  if (!digits_only(w) || !digits_only(h) || (fits && (width == 0 || height == 0)))
+    return std::string(shown) + ": '" + value + "' is not WIDTHxHEIGHT (e.g. 1280x960)";
+  if (!fits || width > MAX_WINDOW_SIDE || height > MAX_WINDOW_SIDE)
+    return std::string(shown) + ": " + value + " is too large (at most " + std::to_string(MAX_WINDOW_SIDE) + " a side)";
+  o.window.size = {static_cast<int>(width), static_cast<int>(height)};
+  return "";
+}
+
 constexpr OptionSpec WINDOW_OPTIONS[] = {
     {.name = "--fullscreen", .value = "", .help = "start the window full screen", .set = set_fullscreen},
+    {.name = "--window-size",
+     .value = "WxH",
+     .help = "the window's size out of full screen (960x720)",
+     .set = set_window_size},
     {.name = "--vga-timing",
      .value = "",
      .help = "frames at the VGA's 70 Hz on any display (the default)",
