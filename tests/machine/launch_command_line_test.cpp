@@ -1,5 +1,6 @@
 // The command line's values as a user types them: numbers too large for
-// any counter, key lists with blanks, the window's size, --version.
+// any counter, key lists with blanks, the captures' and the window's size,
+// --version.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -38,6 +39,11 @@ const ValueCase VALUE_CASES[] = {
     {{"--keys", " 1:4B ,\t2:4D "}, ""},
     {{"--keys", "1:4B, ,2:4D"}, "--keys: entry 2: not FRAME:SCANCODE"},
     {{"--keys", "1:4B,2 :4D"}, "--keys: entry 2: the frame must be a number from 1"},
+    {{"--screenshot", "s.png", "--capture-4-3", "3"}, ""},
+    {{"--record", "r.gif", "--capture-4-3", "8"}, ""},
+    {{"--capture-4-3", "2"}, "--capture-4-3 needs --screenshot or --record"},
+    {{"--record", "r.gif", "--capture-4-3", "9"}, "--capture-4-3: '9' is not a whole number from 1 to 8"},
+    {{"--record", "r.gif", "--capture-4-3", "0"}, "--capture-4-3: '0' is not a whole number from 1 to 8"},
     // Like --help, --version is all a run does: what else is given is not checked together.
     {{"--version", "--screenshot-frame", "3"}, ""},
     {{"--version=1"}, "--version takes no value"},

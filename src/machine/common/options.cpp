@@ -55,6 +55,15 @@ std::string set_screenshot(Options& o, std::string_view shown, const std::string
 std::string set_record(Options& o, std::string_view shown, const std::string& value) {
   return set_file(o.record, shown, value);
 }
+constexpr uint64_t MAX_CAPTURE_SCALE = 8;  // 2560 x 1920
+
+std::string set_capture_4_3(Options& o, std::string_view shown, const std::string& value) {
+  uint64_t n = 0;
+  if (!parse_count(value, n) || n == 0 || n > MAX_CAPTURE_SCALE)
+    return named(shown, ": '" + value + "' is not a whole number from 1 to " + std::to_string(MAX_CAPTURE_SCALE));
+  o.capture_4_3 = static_cast<uint32_t>(n);
+  return "";
+}
 std::string set_save_keys(Options& o, std::string_view shown, const std::string& value) {
   return set_file(o.save_keys, shown, value);
 }
@@ -87,6 +96,10 @@ constexpr OptionSpec COMMON_OPTIONS[] = {
      .help = "every frame shown, as a looping animated GIF",
      .set = set_record,
      .synopsis = "[--record FILE.gif]"},
+    {.name = "--capture-4-3",
+     .value = "N",
+     .help = "screenshot and recording at the monitor's 4:3, N x 320 x 240",
+     .set = set_capture_4_3},
     {.name = "--help", .value = "", .help = "this text", .set = set_help, .synopsis = "-"},
     {.name = "--version", .value = "", .help = "the program's name and version", .set = set_version, .synopsis = "-"},
 };

@@ -60,6 +60,7 @@ struct Options {
   std::string screenshot;                       // indexed PNG
   std::optional<uint64_t> screenshot_frame;
   std::string record;                           // animated GIF
+  uint32_t capture_4_3 = 0;                     // the captures at 4:3, this times 320 x 240; 0: as the screen
   std::string save_keys;                        // the keys typed, for --keys @FILE
   WindowSettings window;
 };

@@ -46,6 +46,8 @@ bool given(const Options& o, std::string_view name) {
 // What no single option can check: how the options go together.
 std::string check_together(const Options& o, BackendTable backends) {
   if (o.screenshot_frame && o.screenshot.empty()) return "--screenshot-frame needs --screenshot";
+  if (o.capture_4_3 != 0 && o.screenshot.empty() && o.record.empty())
+    return "--capture-4-3 needs --screenshot or --record";
   if (o.screenshot_frame && o.frames && *o.screenshot_frame > *o.frames)
     return "--screenshot-frame: frame " + std::to_string(*o.screenshot_frame) + " comes after the last frame " +
            std::to_string(*o.frames);

@@ -71,9 +71,11 @@ int main(int argc, char** argv) {
     machine->add_sink(std::move(sink));
     return false;
   };
+  const CaptureSize captured = CaptureSize::at_4_3(options.capture_4_3);
   if ((!options.dump.empty() && failed(DumpSink::open(options.dump, error))) ||
-      (!options.screenshot.empty() && failed(PngSink::open(options.screenshot, options.screenshot_frame, error))) ||
-      (!options.record.empty() && failed(GifSink::open(options.record, error))) ||
+      (!options.screenshot.empty() &&
+       failed(PngSink::open(options.screenshot, options.screenshot_frame, error, captured))) ||
+      (!options.record.empty() && failed(GifSink::open(options.record, error, captured))) ||
       (!options.save_keys.empty() && failed(KeyFileSink::open(options.save_keys, NAME, error))))
     return refuse(program, error);
 
