@@ -40,20 +40,6 @@ bool set(const char* variable) {
   return value && *value;
 }
 
-// The video drivers to try: SDL_VIDEODRIVER when it names any, else only
-// the window systems the environment names, X11 first as SDL tries them.
-// Left to itself SDL goes on to drivers that need neither, down to one that
-// draws off the screen: a run that nobody sees and that never ends. (Its
-// probe of a Wayland nobody named also prints a line of its own.) Empty
-// when nothing names a display.
-std::string video_drivers() {
-  if (set("SDL_VIDEODRIVER")) return std::getenv("SDL_VIDEODRIVER");
-  std::string drivers;
-  if (set("DISPLAY")) drivers = "x11";
-  if (set("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
-  return drivers;
-}
-
 // Where SDL looked for a display, for the message when it found none.
 std::string display_named() {
   std::string where;
@@ -126,6 +112,17 @@ void scale_picture(const std::array<uint32_t, SCREEN_BYTES>& picture, uint8_t* p
 }
 
 }  // namespace
+
+// Left to itself SDL goes on to drivers that need neither, down to one that
+// draws off the screen: a run that nobody sees and that never ends. (Its
+// probe of a Wayland nobody named also prints a line of its own.)
+std::string video_drivers() {
+  if (set("SDL_VIDEODRIVER")) return std::getenv("SDL_VIDEODRIVER");
+  std::string drivers;
+  if (set("DISPLAY")) drivers = "x11";
+  if (set("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+  return drivers;
+}
 
 bool switches_full_screen(const SDL_Keysym& key) {
   if (key.scancode == SDL_SCANCODE_F11) return true;

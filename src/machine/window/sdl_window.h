@@ -31,6 +31,11 @@
 
 namespace velmic {
 
+// The video drivers SDL is to try: SDL_VIDEODRIVER when it names any, else
+// only the window systems the environment names, X11 first as SDL tries
+// them; empty when nothing names a display.
+std::string video_drivers();
+
 // F11 and Alt+Enter (either Enter) switch full screen on and off. The
 // program never receives either: the BIOS keystroke check it uses drops
 // them (F11 came with the enhanced keyboard, and so did Alt+Enter's code).

@@ -1,6 +1,4 @@
 // The window's entry in the table of backends.
-#include <cstdlib>
-
 #include "machine/common/backend.h"
 #include "machine/window/sdl_window.h"
 
@@ -60,14 +58,9 @@ constexpr OptionSpec WINDOW_OPTIONS[] = {
      .excludes = "--vga-timing"},
 };
 
-bool set(const char* variable) {
-  const char* value = std::getenv(variable);
-  return value && *value;
-}
-
-// A display is what SDL would open: X11, Wayland, or a video driver named.
+// A display is what SDL is to open: X11, Wayland, or a video driver named.
 std::string why_no_window() {
-  if (set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER")) return "";
+  if (!video_drivers().empty()) return "";
   return "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
 }
 
