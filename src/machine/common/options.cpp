@@ -10,7 +10,8 @@ std::string named(std::string_view shown, const std::string& message) { return s
 
 // A frame number from 1 into `to`.
 std::string set_frame_number(std::optional<uint64_t>& to, std::string_view shown, const std::string& value) {
-  const std::string too_large = named(shown, ": " + value + " is too large (at most " + std::to_string(MAX_FRAMES) + ")");
+  const std::string too_large =
+      named(shown, ": " + value + " is too large (at most " + std::to_string(MAX_FRAMES) + ")");
   uint64_t n = 0;
   // Digits alone that do not fit in 64 bits are a whole number too.
   const bool digits = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
@@ -101,7 +102,11 @@ constexpr OptionSpec COMMON_OPTIONS[] = {
      .help = "screenshot and recording at the monitor's 4:3, N x 320 x 240",
      .set = set_capture_4_3},
     {.name = "--help", .value = "", .help = "this text", .set = set_help, .synopsis = "-"},
-    {.name = "--version", .value = "", .help = "the program's name and version", .set = set_version, .synopsis = "-"},
+    {.name = "--version",
+     .value = "",
+     .help = "the program's name and version",
+     .set = set_version,
+     .synopsis = "-"},
 };
 
 }  // namespace

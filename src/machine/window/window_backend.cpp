@@ -35,7 +35,8 @@ std::string set_window_size(Options& o, std::string_view shown, const std::strin
   if (!digits_only(w) || !digits_only(h) || (fits && (width == 0 || height == 0)))
     return std::string(shown) + ": '" + value + "' is not WIDTHxHEIGHT (e.g. 1280x960)";
   if (!fits || width > MAX_WINDOW_SIDE || height > MAX_WINDOW_SIDE)
-    return std::string(shown) + ": " + value + " is too large (at most " + std::to_string(MAX_WINDOW_SIDE) + " a side)";
+    return std::string(shown) + ": " + value + " is too large (at most " + std::to_string(MAX_WINDOW_SIDE) +
+           " a side)";
   o.window.size = {static_cast<int>(width), static_cast<int>(height)};
   return "";
 }
