@@ -143,6 +143,9 @@ class ScopedEnv {
 TEST(WindowExitPaths, EveryBreakSignalAndTwoAtOnceEndTheRunOnce) {
   // The window's own tests cover the keys, the close button, SIGINT and
   // SIGTERM alone; these are the rest.
+#if !defined(VELMIC_HAS_WINDOW)
+  GTEST_SKIP() << "built without the window backend";
+#endif
   test::VirtualDisplay display;
   std::string why;
   if (!display.start(why)) GTEST_SKIP() << why;
