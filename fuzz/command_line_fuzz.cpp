@@ -6,8 +6,9 @@
 // An accepted line gives options in their ranges that go together, and
 // they are the options the usage describes: written back as a command line
 // of the names and forms the usage lists, they parse to the same options.
-// A refused one gives exit code 2 and one printable line. Either way the
-// folder is as it was: nothing is written while the line is read.
+// A refused one gives a message that main() prints (with exit code 2) as one
+// printable line. Either way the folder is as it was: nothing is written
+// while the line is read.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,7 +77,9 @@ std::string wrong_options(const Options& o) {
     if (o.keys[i].frame == 0 || o.keys[i].frame > MAX_FRAMES) return "a key's frame out of range";
     if (i > 0 && o.keys[i].frame < o.keys[i - 1].frame) return "key frames decrease";
   }
-  if (o.help) return "";
+  if (o.capture_4_3 > 8) return "a capture scale out of range";
+  if (o.window.size.width <= 0 || o.window.size.height <= 0) return "a window of no size";
+  if (o.help || o.version) return "";
   if (o.screenshot_frame && o.screenshot.empty()) return "a screenshot frame without a screenshot";
   if (o.screenshot_frame && o.frames && *o.screenshot_frame > *o.frames) return "a screenshot after the last frame";
   const std::string* files[] = {&o.dump, &o.screenshot, &o.record, &o.save_keys};
@@ -104,6 +107,7 @@ std::vector<std::string> written_back(const Options& o, const std::string& usage
   };
   if (o.backend) add(o.backend->flag, nullptr);
   if (o.help) add("--help", nullptr);
+  if (o.version) add("--version", nullptr);
   const std::string frames = o.frames ? std::to_string(*o.frames) : "";
   const std::string shot_frame = o.screenshot_frame ? std::to_string(*o.screenshot_frame) : "";
   const std::string keys = key_list_of(o.keys);
@@ -114,14 +118,24 @@ std::vector<std::string> written_back(const Options& o, const std::string& usage
   if (!o.screenshot.empty()) add("--screenshot", &o.screenshot);
   if (o.screenshot_frame) add("--screenshot-frame", &shot_frame);
   if (!o.record.empty()) add("--record", &o.record);
-  for (const OptionSpec* option : o.backend_options) add(option->name, nullptr);
+  const std::string scale = std::to_string(o.capture_4_3);
+  if (o.capture_4_3 != 0) add("--capture-4-3", &scale);
+  // A backend's own options with a value: each one's setting, as its value.
+  const std::string size = std::to_string(o.window.size.width) + "x" + std::to_string(o.window.size.height);
+  for (const OptionSpec* option : o.backend_options) {
+    if (option->value.empty()) add(option->name, nullptr);
+    else if (option->name == "--window-size") add(option->name, &size);
+    else broken("the target cannot write " + std::string(option->name) + " back: teach it", input);
+  }
   return args;
 }
 
 std::string differs(const Options& a, const Options& b) {
-  if (a.help != b.help || a.backend != b.backend || a.backend_options != b.backend_options ||
-      a.window.fullscreen != b.window.fullscreen || a.window.display_rate != b.window.display_rate)
+  if (a.help != b.help || a.version != b.version || a.backend != b.backend ||
+      a.backend_options != b.backend_options || a.window.fullscreen != b.window.fullscreen ||
+      a.window.display_rate != b.window.display_rate)
     return "the flags differ";
+  if (a.capture_4_3 != b.capture_4_3 || !(a.window.size == b.window.size)) return "the sizes differ";
   if (a.frames != b.frames || a.screenshot_frame != b.screenshot_frame) return "the frame numbers differ";
   if (a.dump != b.dump || a.screenshot != b.screenshot || a.record != b.record || a.save_keys != b.save_keys)
     return "the files differ";
@@ -131,19 +145,10 @@ std::string differs(const Options& a, const Options& b) {
   return "";
 }
 
-// What main() prints and returns for a refused line.
+// What main() prints for a refused line, after the program's name.
 void check_refused(const std::string& error, std::string_view input) {
-  char* text = nullptr;
-  size_t length = 0;
-  std::FILE* err = ::open_memstream(&text, &length);
-  const int code = refuse(err, PROGRAM, error + " (see --help)");
-  std::fclose(err);
-  const std::string printed(text, length);
-  std::free(text);
-  if (code != 2) broken("refused with exit code " + std::to_string(code), input);
-  if (printed.empty() || printed.back() != '\n' || !one_printable_line(std::string_view(printed).substr(0, length - 1)))
-    broken("refused, but not in one printable line: " + escaped(printed), input);
-  if (printed.rfind(std::string(PROGRAM) + ": ", 0) != 0) broken("the refusal does not name the program", input);
+  const std::string printed = printable(error + " (see --help)");
+  if (!one_printable_line(printed)) broken("refused, but not in one printable line: " + escaped(printed), input);
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
-// Fuzz target for the GIF encoder of --record: the input is a picture
-// script (pictures.h) whose pictures are the frames shown, at most
-// MAX_FRAMES of them.
+// Fuzz target for the GIF encoder of --record: the input is a byte that
+// picks the capture's size (capture_of()), then a picture script
+// (pictures.h) whose pictures are the frames shown, at most MAX_FRAMES.
 //
-// The GIF decodes, with giflib, to exactly those frames: each image shown
-// for its delay of 2 centiseconds a frame, every pixel the frame's palette
-// index in a colour table that is the frame's palette scaled to 8 bits. Its
+// The GIF decodes, with giflib, to exactly those frames as captured: each
+// image shown for its delay of 2 centiseconds a frame, every pixel the
+// frame's palette index in a colour table that is the frame's palette
+// scaled to 8 bits. Its
 // LZW code streams, read as a decoder reads them, use only codes the table
 // has, never need a code wider than 12 bits, and end after exactly the
 // image's pixels. No frame at all is refused.
@@ -20,6 +21,7 @@
 
 #include "fuzz_support.h"
 #include "machine/common/pixels.h"
+#include "machine/files/capture.h"
 #include "machine/files/gif_encoder.h"
 #include "pictures.h"
 
@@ -37,7 +39,7 @@ Rgb8 scaled(const std::array<uint8_t, PALETTE_BYTES>& dac) {
 }
 
 struct Shown {
-  std::array<uint8_t, SCREEN_BYTES> pixels;
+  std::vector<uint8_t> pixels;
   Rgb8 colours;
 };
 
@@ -56,7 +58,7 @@ int read_memory(GifFileType* gif, GifByteType* to, int wanted) {
 
 // The frames a viewer shows every 2 centiseconds; empty with `error` set
 // when giflib cannot read the GIF or it is not one of this program's.
-std::vector<Shown> decoded(const std::vector<uint8_t>& gif_bytes, std::string& error) {
+std::vector<Shown> decoded(const std::vector<uint8_t>& gif_bytes, CaptureSize size, std::string& error) {
   Memory memory{&gif_bytes};
   int code = 0;
   GifFileType* gif = DGifOpen(&memory, read_memory, &code);
@@ -66,16 +68,16 @@ std::vector<Shown> decoded(const std::vector<uint8_t>& gif_bytes, std::string& e
   }
   std::vector<Shown> shown;
   if (DGifSlurp(gif) != GIF_OK) error = std::string("giflib cannot read it: ") + GifErrorString(gif->Error);
-  else if (gif->SWidth != SCREEN_W || gif->SHeight != SCREEN_H) error = "not 320 x 200";
-  Shown screen{};
+  else if (gif->SWidth != size.width || gif->SHeight != size.height) error = "not of the capture's size";
+  Shown screen{std::vector<uint8_t>(size.pixels()), {}};
   for (int i = 0; error.empty() && i < gif->ImageCount; ++i) {
     const SavedImage& image = gif->SavedImages[i];
     const GifImageDesc& d = image.ImageDesc;
-    if (d.Left < 0 || d.Top < 0 || d.Left + d.Width > SCREEN_W || d.Top + d.Height > SCREEN_H || d.Interlace) {
+    if (d.Left < 0 || d.Top < 0 || d.Left + d.Width > size.width || d.Top + d.Height > size.height || d.Interlace) {
       error = "image " + std::to_string(i + 1) + " is not a rectangle of the screen";
       break;
     }
-    if (i == 0 && d.Width * d.Height != SCREEN_BYTES) error = "the first image is not the whole screen";
+    if (i == 0 && static_cast<size_t>(d.Width) * d.Height != size.pixels()) error = "the first image is not whole";
     GraphicsControlBlock control{};
     if (DGifSavedExtensionToGCB(gif, i, &control) != GIF_OK) error = "an image without its control block";
     if (control.DisposalMode != DISPOSE_DO_NOT || control.DelayTime <= 0 || control.DelayTime % 2 != 0)
@@ -93,7 +95,8 @@ std::vector<Shown> decoded(const std::vector<uint8_t>& gif_bytes, std::string& e
     for (int y = 0; y < d.Height; ++y)
       for (int x = 0; x < d.Width; ++x) {
         const int index = image.RasterBits[y * d.Width + x];
-        if (index != control.TransparentColor) screen.pixels[static_cast<size_t>((d.Top + y) * SCREEN_W + d.Left + x)] = static_cast<uint8_t>(index);
+        const size_t at = static_cast<size_t>(d.Top + y) * static_cast<size_t>(size.width) + static_cast<size_t>(d.Left + x);
+        if (index != control.TransparentColor) screen.pixels[at] = static_cast<uint8_t>(index);
       }
     for (int t = 0; t < control.DelayTime; t += 2) shown.push_back(screen);
   }
@@ -169,18 +172,31 @@ std::string code_streams_fault(const std::vector<uint8_t>& gif) {
 }
 
 }  // namespace
+
+// The screen's size mostly; one input in sixteen at 4:3 (320 x 240), one in
+// sixty-four at twice that.
+CaptureSize capture_of(uint8_t byte) {
+  if (byte % 64 == 63) return CaptureSize::at_4_3(2);
+  if (byte % 16 == 15) return CaptureSize::at_4_3(1);
+  return {};
+}
+
 }  // namespace velmic::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velmic;
   using namespace velmic::fuzz;
+  if (size == 0) return 0;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  GifStream stream;
+  const CaptureSize capture = capture_of(data[0]);
+  GifStream stream(capture);
   std::vector<Shown> frames;
-  PictureScript script(input);
+  PictureScript script(input.substr(1));
   script.run(MAX_FRAMES, [&](const Picture& picture) {
     stream.add(picture);
-    frames.push_back({picture.pixels, scaled(picture.palette)});
+    Shown frame{{}, scaled(picture.palette)};
+    capture_pixels(picture.pixels, capture, frame.pixels);
+    frames.push_back(std::move(frame));
   });
   const bool finished = stream.finish();
   const std::vector<uint8_t>& gif = stream.bytes();
@@ -191,7 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!finished) broken("frames shown, but the GIF is refused", input);
   if (const std::string fault = code_streams_fault(gif); !fault.empty()) broken("LZW: " + fault, input);
   std::string error;
-  const std::vector<Shown> shown = decoded(gif, error);
+  const std::vector<Shown> shown = decoded(gif, capture, error);
   if (!error.empty()) broken(error, input);
   if (shown.size() != frames.size())
     broken(std::to_string(frames.size()) + " frames shown, " + std::to_string(shown.size()) + " decoded", input);

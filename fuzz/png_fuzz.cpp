@@ -1,8 +1,10 @@
-// Fuzz target for the PNG of --screenshot: the input is a picture script
+// Fuzz target for the PNG of --screenshot: the input is a byte that picks
+// the capture's size (the screen's mostly; 4:3 at 320 x 240 for one in
+// sixteen, at 640 x 480 for one in sixty-four), then a picture script
 // (pictures.h), and the picture it leaves is the frame.
 //
-// The PNG decodes, with libpng, to exactly that frame: 320 x 200, 8-bit
-// palette indices, not interlaced, the very indices of the screen, and a
+// The PNG decodes, with libpng, to exactly that frame as captured: 8-bit
+// palette indices, not interlaced, the very indices of the capture, and a
 // palette of 256 entries that is the frame's palette scaled to 8 bits.
 #include <png.h>
 
@@ -16,6 +18,7 @@
 
 #include "fuzz_support.h"
 #include "machine/common/pixels.h"
+#include "machine/files/capture.h"
 #include "machine/files/png_sink.h"
 #include "pictures.h"
 
@@ -85,19 +88,24 @@ bool decode(const std::vector<uint8_t>& bytes, Decoded& out) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velmic;
   using namespace velmic::fuzz;
+  if (size == 0) return 0;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  PictureScript script(input);
+  const CaptureSize capture = data[0] % 64 == 63   ? CaptureSize::at_4_3(2)
+                              : data[0] % 16 == 15 ? CaptureSize::at_4_3(1)
+                                                   : CaptureSize{};
+  PictureScript script(input.substr(1));
   script.run(SIZE_MAX, [](const Picture&) {});
   const Picture& frame = script.picture();
   std::vector<uint8_t> png;
-  if (!png_of(frame.pixels, frame.palette, png)) broken("no PNG made", input);
+  if (!png_of(frame.pixels, frame.palette, capture, png)) broken("no PNG made", input);
   Decoded d;
   if (!decode(png, d)) broken("libpng cannot read the PNG", input);
-  if (d.width != SCREEN_W || d.height != SCREEN_H || d.bit_depth != 8 || d.colour_type != PNG_COLOR_TYPE_PALETTE ||
-      d.interlace != PNG_INTERLACE_NONE)
-    broken("not a 320 x 200 image of 8-bit palette indices, not interlaced", input);
-  if (d.pixels.size() != SCREEN_BYTES || std::memcmp(d.pixels.data(), frame.pixels.data(), SCREEN_BYTES) != 0)
-    broken("other pixels than the frame's", input);
+  if (d.width != static_cast<png_uint_32>(capture.width) || d.height != static_cast<png_uint_32>(capture.height) ||
+      d.bit_depth != 8 || d.colour_type != PNG_COLOR_TYPE_PALETTE || d.interlace != PNG_INTERLACE_NONE)
+    broken("not an image of the capture's size in 8-bit palette indices, not interlaced", input);
+  std::vector<uint8_t> captured;
+  capture_pixels(frame.pixels, capture, captured);
+  if (d.pixels != captured) broken("other pixels than the frame's", input);
   std::array<uint8_t, PALETTE_BYTES> scaled{};
   for (size_t i = 0; i < scaled.size(); ++i) scaled[i] = dac_to_8bit(frame.palette[i]);
   if (d.colours != 256 || d.palette != scaled) broken("another palette than the frame's", input);

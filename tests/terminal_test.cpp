@@ -687,10 +687,12 @@ TEST(TerminalSlowOutput, TheRateStaysNear70AndMemoryFlat) {
   const auto code = run.wait(60s);
   ASSERT_TRUE(code);
   EXPECT_EQ(*code, 1);
+  // In a terminal the report's line is ended (the tty makes CR LF of it).
   const std::string& out = run.out();
-  const size_t report = out.rfind("\r\n");
+  ASSERT_TRUE(out.ends_with("\r\n"));
+  const size_t report = out.rfind("\r\n", out.size() - 3);
   ASSERT_NE(report, std::string::npos);
-  const std::string line = out.substr(report + 2);
+  const std::string line = out.substr(report + 2, out.size() - 2 - (report + 2));
   ASSERT_TRUE(std::regex_match(line, REPORT_LINE)) << line;
   const double rate = std::stod(line);
   std::printf("read %zu bytes in 6 s; rate %.2f; resident %ld kB at 1.5 s, %ld kB at 6 s\n", bytes, rate, rss_early,
@@ -799,9 +801,10 @@ TEST(TerminalSoak, RandomKeysUnderASlowReader) {
   const std::string leave = "\x18\x1b[0m\x1b[?7h\x1b[?1l\x1b>\x1b[?1035h\x1b[?25h\x1b[?1049l";
   const size_t given_back = tail.rfind(leave);
   ASSERT_NE(given_back, std::string::npos);
-  // (The terminal's own output processing is back: its line feed comes as CR LF.)
+  // (The terminal's own output processing is back: its line feeds come as
+  // CR LF; the report's line is ended in a terminal.)
   const std::string report = tail.substr(given_back + leave.size());
-  EXPECT_TRUE(std::regex_match(report, std::regex("\r\r?\n[0-9]{3}\\.[0-9]{2} klatek/sek"))) << report;
+  EXPECT_TRUE(std::regex_match(report, std::regex("\r\r?\n[0-9]{3}\\.[0-9]{2} klatek/sek(\r?\r\n)?"))) << report;
   const auto after = run.modes();
   ASSERT_TRUE(after);
   const termios& before = *run.modes_before();

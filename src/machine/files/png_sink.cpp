@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <new>
+#include <vector>
 
 #include "machine/common/pixels.h"
 
@@ -31,7 +32,8 @@ void append_to(png_structp png, png_bytep data, size_t size) {
 void flush_nothing(png_structp) {}
 
 // Only trivially destructible locals here: a long jump skips destructors.
-bool encode_png(std::vector<uint8_t>& out, const uint8_t* pixels, const png_color* colours) {
+// `rows` holds a pointer to each of the image's rows.
+bool encode_png(std::vector<uint8_t>& out, CaptureSize size, png_bytep* rows, const png_color* colours) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, on_png_error, on_png_warning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -39,16 +41,14 @@ bool encode_png(std::vector<uint8_t>& out, const uint8_t* pixels, const png_colo
     png_destroy_write_struct(&png, nullptr);
     return false;
   }
-  png_bytep rows[SCREEN_H];
-  for (int y = 0; y < SCREEN_H; ++y) rows[y] = const_cast<png_bytep>(pixels + y * SCREEN_W);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
   png_set_write_fn(png, &out, append_to, flush_nothing);
   png_set_compression_level(png, 9);
-  png_set_IHDR(png, info, SCREEN_W, SCREEN_H, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(size.width), static_cast<png_uint_32>(size.height), 8,
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, colours, 256);
   png_set_rows(png, info, rows);
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
@@ -58,16 +58,23 @@ bool encode_png(std::vector<uint8_t>& out, const uint8_t* pixels, const png_colo
 
 }  // namespace
 
-bool png_of(Frame pixels, Palette palette, std::vector<uint8_t>& out) {
+bool png_of(Frame pixels, Palette palette, CaptureSize size, std::vector<uint8_t>& out) {
   png_color colours[256];
   for (int i = 0; i < 256; ++i)
     colours[i] = {dac_to_8bit(palette[3 * i]), dac_to_8bit(palette[3 * i + 1]), dac_to_8bit(palette[3 * i + 2])};
-  return encode_png(out, pixels.data(), colours);
+  std::vector<uint8_t> captured;
+  capture_pixels(pixels, size, captured);
+  std::vector<png_bytep> rows(static_cast<size_t>(size.height));
+  for (size_t y = 0; y < rows.size(); ++y) rows[y] = captured.data() + y * static_cast<size_t>(size.width);
+  return encode_png(out, size, rows.data(), colours);
 }
 
 std::unique_ptr<PngSink> PngSink::open(const std::string& path, std::optional<uint64_t> wanted,
-                                       std::string& error) {
+                                       std::string& error, CaptureSize size) {
+  error = check_capture_name(path, "a screenshot", "PNG", "png");
+  if (!error.empty()) return nullptr;
   auto sink = std::make_unique<PngSink>();
+  sink->size_ = size;
   if (!sink->file_.open(path)) {
     error = sink->file_.error();
     return nullptr;
@@ -94,7 +101,7 @@ bool PngSink::finish(std::string& error) {
     return false;
   }
   std::vector<uint8_t> png;
-  if (!png_of(pixels_, palette_, png)) {
+  if (!png_of(pixels_, palette_, size_, png)) {
     error = file_.path() + ": cannot encode the PNG";
     file_.discard();
     return false;

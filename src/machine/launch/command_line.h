@@ -4,7 +4,6 @@
 // each backend's entry), and so does the usage text.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,12 +19,5 @@ struct ParseResult {
 
 ParseResult parse_options(const std::vector<std::string>& args, BackendTable backends);
 std::string usage(const std::string& program, BackendTable backends);
-
-// The exit code of a run refused before it starts: a bad command line, or a
-// backend or file that cannot be opened.
-inline constexpr int EXIT_REFUSED = 2;
-// Writes why to `err` as one printable line "PROGRAM: MESSAGE" and returns
-// EXIT_REFUSED.
-int refuse(std::FILE* err, const std::string& program, const std::string& message);
 
 }  // namespace velmic

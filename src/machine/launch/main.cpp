@@ -10,6 +10,7 @@
 #include "machine/files/key_file_sink.h"
 #include "machine/files/png_sink.h"
 #include "machine/host/break_signals.h"
+#include "machine/host/console.h"
 #include "machine/host/ticker.h"
 #include "machine/launch/backends.h"
 #include "machine/launch/command_line.h"
@@ -18,11 +19,21 @@
 #ifndef VELMIC_VARIANT
 #error "build with VELMIC_VARIANT set to A or B"
 #endif
+#ifndef VELMIC_VERSION
+#error "build with VELMIC_VERSION set to the project's version"
+#endif
 
 namespace {
 
 constexpr velmic::Variant VARIANT = velmic::Variant::VELMIC_VARIANT;
 constexpr const char* NAME = VARIANT == velmic::Variant::A ? "velmic-a" : "velmic-b";
+
+// One line on standard error, whatever the program's name or the message
+// hold, and exit code 2.
+int refuse(const std::string& program, const std::string& message) {
+  velmic::print_message(velmic::printable(program), velmic::printable(message), false);
+  return 2;
+}
 
 }  // namespace
 
@@ -36,21 +47,25 @@ int main(int argc, char** argv) {
   // and the unfinished file removed like any other.
   std::signal(SIGXFSZ, SIG_IGN);
 
-  const std::string program = argc > 0 ? argv[0] : "velmic";
+  const std::string program = program_name(argc > 0 ? argv[0] : nullptr);
   const ParseResult parsed = parse_options(std::vector<std::string>(argv + 1, argv + argc), backends());
   if (!parsed.error.empty())
-    return refuse(stderr, program, parsed.error + " (see --help)");
+    return refuse(program, parsed.error + " (see --help)");
   const Options& options = parsed.options;
   if (options.help) {
     std::fputs(usage(program, backends()).c_str(), stdout);
     return 0;
   }
+  if (options.version) {
+    std::printf("%s %s\n", NAME, VELMIC_VERSION);
+    return 0;
+  }
   Ticker ticker;  // the PC timer, on a thread of its own once the program hooks it
   std::string error;
   const Backend* backend = choose_backend(backends(), options, error);
-  if (!backend) return refuse(stderr, program, error);
+  if (!backend) return refuse(program, error);
   const std::unique_ptr<Machine> machine = backend->open(options, breaks, ticker, error);
-  if (!machine) return refuse(stderr, program, error);
+  if (!machine) return refuse(program, error);
   // Every file is opened before the first frame, so a path that cannot be
   // written stops the program before it draws.
   auto failed = [&](std::unique_ptr<FrameSink> sink) {  // true when it could not be opened
@@ -58,13 +73,20 @@ int main(int argc, char** argv) {
     machine->add_sink(std::move(sink));
     return false;
   };
+  const CaptureSize captured = CaptureSize::at_4_3(options.capture_4_3);
   if ((!options.dump.empty() && failed(DumpSink::open(options.dump, error))) ||
-      (!options.screenshot.empty() && failed(PngSink::open(options.screenshot, options.screenshot_frame, error))) ||
-      (!options.record.empty() && failed(GifSink::open(options.record, error))) ||
+      (!options.screenshot.empty() &&
+       failed(PngSink::open(options.screenshot, options.screenshot_frame, error, captured))) ||
+      (!options.record.empty() && failed(GifSink::open(options.record, error, captured))) ||
       (!options.save_keys.empty() && failed(KeyFileSink::open(options.save_keys, NAME, error))))
-    return refuse(stderr, program, error);
+    return refuse(program, error);
 
   auto velmic = std::make_unique<VelmicProgram>(*machine, VARIANT);
   machine->run([&] { velmic->START(); });
+  bool line_open = end_text_line(machine->text_line_open());
+  for (const std::string& failure : machine->failures()) {
+    print_message(program, printable(failure), line_open);
+    line_open = false;
+  }
   return machine->exit_code();
 }
