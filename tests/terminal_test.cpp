@@ -61,8 +61,8 @@ constexpr bool SANITIZED = false;
 
 const std::regex REPORT_LINE("[0-9]{3}\\.[0-9]{2} klatek/sek");
 // What a pane shows when nothing holds it: normal screen, cursor shown,
-// cursor keys and keypad in normal mode.
-constexpr const char* PANE_AT_REST = "0 1 0 0";
+// cursor keys and keypad in normal mode, autowrap on.
+constexpr const char* PANE_AT_REST = "0 1 0 0 1";
 
 std::string quoted(const std::string& s) {
   std::string q = "'";
@@ -167,7 +167,9 @@ class Tmux {
   std::string cells() { return run({"capture-pane", "-p", "-e", "-N"}).out; }
   std::string text() { return run({"capture-pane", "-p", "-S", "-", "-E", "-"}).out; }
   std::string modes() {
-    std::string s = run({"display-message", "-p", "#{alternate_on} #{cursor_flag} #{keypad_flag} #{keypad_cursor_flag}"}).out;
+    std::string s =
+        run({"display-message", "-p", "#{alternate_on} #{cursor_flag} #{keypad_flag} #{keypad_cursor_flag} #{wrap_flag}"})
+            .out;
     while (!s.empty() && s.back() == '\n') s.pop_back();
     return s;
   }
@@ -509,7 +511,7 @@ TEST_P(TerminalExit, LeavesTheTerminalAsItFoundItReportsOnceExitsOne) {
   const pid_t pid = run.pid();
   ASSERT_GT(pid, 0);
   ASSERT_TRUE(wait_until_drawing(run));
-  EXPECT_EQ(run.tmux().modes(), "1 0 1 1") << "alternate screen, no cursor, application keys";
+  EXPECT_EQ(run.tmux().modes(), "1 0 1 1 0") << "alternate screen, no cursor, application keys, no autowrap";
   std::this_thread::sleep_for(300ms);
   c.end(run, pid);
   const auto code = run.wait(20s);
@@ -669,6 +671,34 @@ class PtyRun {
   std::string out_;
 };
 
+// Whether the colours are the terminal's own after `bytes`: every SGR
+// sequence followed, a colour set (38, 48, 30..37, 40..47, 90..97,
+// 100..107) undone by 0, 39 or 49.
+bool default_colours_after(const std::string& bytes) {
+  bool fg = true, bg = true;  // the terminal's own
+  for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 2)) {
+    const size_t end = bytes.find_first_not_of("0123456789;:", at + 2);
+    if (end == std::string::npos || bytes[end] != 'm') continue;
+    std::vector<int> p{0};
+    for (size_t k = at + 2; k < end; ++k) {
+      if (bytes[k] == ';' || bytes[k] == ':') p.push_back(0);
+      else p.back() = p.back() * 10 + (bytes[k] - '0');
+    }
+    for (size_t k = 0; k < p.size(); ++k) {
+      const int v = p[k];
+      if (v == 0) fg = bg = true;
+      else if (v == 39) fg = true;
+      else if (v == 49) bg = true;
+      else if (v == 38 || v == 48) {
+        (v == 38 ? fg : bg) = false;
+        k += k + 1 < p.size() && p[k + 1] == 5 ? 2 : 4;  // 5;n or 2;r;g;b
+      } else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97)) fg = false;
+      else if ((v >= 40 && v <= 47) || (v >= 100 && v <= 107)) bg = false;
+    }
+  }
+  return fg && bg;
+}
+
 // A slow link: the terminal takes 32 kB a second, far less than full frames
 // at 70 Hz. The program drops frames from the output and keeps its pace.
 TEST(TerminalSlowOutput, TheRateStaysNear70AndMemoryFlat) {
@@ -703,9 +733,12 @@ TEST(TerminalSlowOutput, TheRateStaysNear70AndMemoryFlat) {
   }
   EXPECT_LT(rate, 72.0);
   EXPECT_LT(rss_late - rss_early, 1024) << "memory grew";
-  // The terminal was given back before the report.
+  // The terminal was given back before the report, and the report comes
+  // in its own colours: the program resets them itself, since a terminal
+  // without the alternate screen (the Linux console) restores nothing.
   EXPECT_NE(out.rfind("\x1b[?1049l"), std::string::npos);
   EXPECT_LT(out.rfind("\x1b[?1049l"), report);
+  EXPECT_TRUE(default_colours_after(out.substr(0, report))) << "the picture's colours are left in force";
 }
 
 // A terminal that goes away: the program sees end of input (and SIGHUP when
