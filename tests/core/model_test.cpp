@@ -7,7 +7,7 @@
 #include <numbers>
 #include <utility>
 
-#include "../tools/model_rules.h"
+#include "../../tools/model_rules.h"
 #include "fake_platform.h"
 #include "velmic.h"
 
