@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "checksum.h"
 #include "fake_platform.h"
 #include "paths.h"
 #include "run_process.h"
@@ -37,11 +38,7 @@ std::string run_dump(const char* program, const std::string& keys, int frames) {
 
 std::string_view frame(const std::string& dump, int n) { return std::string_view(dump).substr((n - 1) * FRAME_BYTES, FRAME_BYTES); }
 
-uint64_t fnv1a(std::string_view bytes) {
-  uint64_t h = 14695981039346656037ull;
-  for (unsigned char b : bytes) h = (h ^ b) * 1099511628211ull;
-  return h;
-}
+using test::fnv1a;
 
 int differing(std::string_view a, std::string_view b) {
   int n = 0;

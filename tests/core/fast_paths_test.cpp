@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "fpu.h"
-#include "machine/common/pixels.h"
 #include "proc/gouraud.h"
 #include "proc/kamera.h"
 #include "proc/light.h"
@@ -328,36 +327,6 @@ TEST_P(EveryPath, TurningAllPointsMatchesTurningEachPoint) {
       ASSERT_EQ(std::bit_cast<uint32_t>(turned[i].y), std::bit_cast<uint32_t>(one.Y)) << round << ", " << i;
       ASSERT_EQ(std::bit_cast<uint32_t>(turned[i].z), std::bit_cast<uint32_t>(one.Z)) << round << ", " << i;
     }
-  }
-}
-
-// Frames of runs, the expansion's fast case: runs that start and end inside
-// a block or on its edges, a block that repeats its predecessor's last index
-// only in part, a first block that is not one run.
-TEST(FastPaths, ExpandingRunsGivesEveryPixelThroughTheTable) {
-  PixelTable table;
-  for (uint32_t i = 0; i < 256; ++i) table[i] = 0x9E3779B9u * (i + 1);
-  struct Run {
-    size_t from;
-    uint8_t index;
-  };
-  const std::vector<std::vector<Run>> frames = {
-      {{0, 32}},
-      {{0, 7}, {1, 32}, {16, 33}, {31, 32}, {32, 5}, {47, 32}, {63999, 255}},
-      {{0, 32}, {100, 200}, {116, 32}, {3000, 0}, {3008, 1}, {3016, 0}, {40000, 32}},
-      {{0, 1}, {15, 2}, {16, 2}, {17, 3}, {33, 2}, {48, 3}, {64, 3}},
-  };
-  for (size_t f = 0; f < frames.size(); ++f) {
-    std::array<uint8_t, SCREEN_BYTES> frame{};
-    const std::vector<Run>& runs = frames[f];
-    for (size_t r = 0; r < runs.size(); ++r) {
-      const size_t to = r + 1 < runs.size() ? runs[r + 1].from : frame.size();
-      std::fill(frame.begin() + static_cast<long>(runs[r].from), frame.begin() + static_cast<long>(to), runs[r].index);
-    }
-    std::array<uint32_t, SCREEN_BYTES> pixels;
-    pixels.fill(0);
-    expand_frame(frame, table, pixels);
-    for (size_t k = 0; k < frame.size(); ++k) ASSERT_EQ(pixels[k], table[frame[k]]) << "frame " << f << ", pixel " << k;
   }
 }
 

@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "checksum.h"
 #include "fake_platform.h"
 #include "key_script.h"
 #include "paths.h"
@@ -29,19 +30,6 @@ using namespace test::keys;
 using test::Hold;
 using test::KeyScript;
 
-// FNV-1a over 64-bit words: the byte-wise one costs too much for thousands
-// of frames in the sanitizer build.
-struct Checksum {
-  uint64_t h = 14695981039346656037ull;
-  void add(uint64_t word) { h = (h ^ word) * 1099511628211ull; }
-  void add_bytes(const uint8_t* bytes, size_t n) {
-    for (size_t i = 0; i + 8 <= n; i += 8) {
-      uint64_t word;
-      std::memcpy(&word, bytes + i, 8);
-      add(word);
-    }
-  }
-};
 
 // Checks every frame shown instead of keeping it.
 class SummingPlatform : public test::FakePlatform {
@@ -50,7 +38,7 @@ class SummingPlatform : public test::FakePlatform {
     sum.add_bytes(frame.data(), frame.size());
     ++frames;
   }
-  Checksum sum;
+  test::WordChecksum sum;  // over words: bytes cost too much for thousands of frames under the sanitizers
 };
 
 struct PinnedRun {
@@ -125,7 +113,7 @@ TEST_P(PinnedTables, TurnedTablesAtEveryAngleOfATurn) {
   v->obrotyf.wide = kernels_for(GetParam());  // the rotation kernel too, whatever the program would pick
   v->startup();
   v->KATLX = 0.3f, v->KATLY = -1.1f, v->LZZ = -0.7f;
-  Checksum sum;
+  test::WordChecksum sum;
   auto add = [&](float f) { sum.add(std::bit_cast<uint32_t>(f)); };
   for (int angle = 0; angle <= 360; ++angle) {
     v->OBIEKTTRANSFER();

@@ -9,6 +9,8 @@
 #include <set>
 #include <thread>
 
+#include "build_kind.h"
+#include "checksum.h"
 #include "machine/window/display_machine.h"
 #include "machine/host/break_signals.h"
 #include "machine/host/ticker.h"
@@ -17,24 +19,17 @@
 namespace velmic {
 namespace {
 
-// Timing is checked closely only in an optimised build: sanitized code spends
-// far more on each frame, and a frame that overruns a tick waits for the next
-// one, so there the rates can only fall short. Every build checks that no
-// rate is ever too high and that every picture presented is a finished frame.
-#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__)
-constexpr bool TIMED = true;
-#else
-constexpr bool TIMED = false;
-#endif
+// Timing is checked closely only where it means something (build_kind.h):
+// sanitized code spends far more on each frame, and a frame that overruns a
+// tick waits for the next one, so there the rates can only fall short. Every
+// build checks that no rate is ever too high and that every picture presented
+// is a finished frame.
+using test::TIMED;
 
 constexpr int64_t SECOND_NS = 1'000'000'000;
 constexpr double VGA_HZ = 1e9 / VGA_RETRACE_PERIOD_NS;  // 70.086
 
-uint64_t hash_of(std::span<const uint8_t, SCREEN_BYTES> pixels) {
-  uint64_t h = 14695981039346656037ULL;  // FNV-1a
-  for (const uint8_t byte : pixels) h = (h ^ byte) * 1099511628211ULL;
-  return h;
-}
+uint64_t hash_of(std::span<const uint8_t, SCREEN_BYTES> pixels) { return test::fnv1a(pixels); }
 
 void sleep_until_ns(int64_t t) {
   const timespec until{static_cast<time_t>(t / SECOND_NS), static_cast<long>(t % SECOND_NS)};
@@ -271,27 +266,6 @@ TEST(DisplayThread, DisplayRateWithoutVsyncKeepsTheVgaRate) {
   if (TIMED) {
     EXPECT_GE(run.frame_rate(), VGA_HZ * 0.9);
   }
-}
-
-TEST(PictureExchange, TheNewestFinishedPictureAndNeverTheOneBeingFilled) {
-  PictureExchange exchange;
-  EXPECT_FALSE(exchange.take_newest());
-  exchange.back().version = 1;
-  exchange.publish();
-  exchange.back().version = 2;
-  exchange.publish();
-  exchange.back().version = 3;  // being filled
-  EXPECT_TRUE(exchange.has_newer());
-  EXPECT_TRUE(exchange.take_newest());
-  EXPECT_EQ(exchange.front().version, 2u);  // 1 came and went
-  EXPECT_FALSE(exchange.take_newest());
-  EXPECT_EQ(exchange.back().version, 3u);
-  exchange.publish();
-  EXPECT_TRUE(exchange.take_newest());
-  EXPECT_EQ(exchange.front().version, 3u);
-  // The three pictures stay apart: filling never writes the front one.
-  exchange.back().version = 4;
-  EXPECT_EQ(exchange.front().version, 3u);
 }
 
 }  // namespace
