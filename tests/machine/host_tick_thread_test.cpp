@@ -4,10 +4,15 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <iterator>
+#include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "machine/headless/headless.h"
 #include "machine/host/break_signals.h"
@@ -19,10 +24,24 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-int threads_of_this_process() {
-  int n = 0;
-  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-  return n;
+// The ids of this process's threads.
+std::set<std::string> threads_of_this_process() {
+  std::set<std::string> ids;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    ids.insert(task.path().filename().string());
+  return ids;
+}
+
+// A joined thread can stay listed a moment after the join has returned
+// (under qemu-user its exit runs on in the emulator): true once `id` is
+// gone, within `timeout`.
+bool gone_within(const std::string& id, std::chrono::milliseconds timeout) {
+  const auto end = Clock::now() + timeout;
+  while (threads_of_this_process().count(id) != 0) {
+    if (Clock::now() >= end) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
 }
 
 TEST(TickThread, GoneOnceTheProgramHasEnded) {
@@ -33,15 +52,20 @@ TEST(TickThread, GoneOnceTheProgramHasEnded) {
     Ticker ticker;
     Headless machine(Options{}, breaks, ticker);
     std::atomic<int> ticks{0};
-    const int threads = threads_of_this_process();
+    const std::set<std::string> before = threads_of_this_process();
     machine.set_tick_vector({[](void* n) { static_cast<std::atomic<int>*>(n)->fetch_add(1); }, &ticks});
-    EXPECT_EQ(threads_of_this_process(), threads + 1);
-    for (int i = 0; i < 200 && ticks < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::set<std::string> ticking = threads_of_this_process();
+    std::vector<std::string> started;  // the threads the tick vector started
+    std::set_difference(ticking.begin(), ticking.end(), before.begin(), before.end(), std::back_inserter(started));
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(ticking.size(), before.size() + 1);
+    for (int i = 0; i < 200 && ticks < 2; ++i) std::this_thread::sleep_for(10ms);
     EXPECT_GE(ticks, 2);
     machine.terminate(1);
-    EXPECT_EQ(threads_of_this_process(), threads);
+    EXPECT_TRUE(gone_within(started[0], 1s)) << "the tick thread outlives the program";
+    EXPECT_EQ(threads_of_this_process(), before);
     const int at_the_end = ticks;
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // almost three ticks
+    std::this_thread::sleep_for(150ms);  // almost three ticks
     EXPECT_EQ(ticks, at_the_end);
     EXPECT_EQ(machine.exit_code(), 1);
   }
