@@ -1,12 +1,17 @@
-// Random command lines, reproducible from the seed: good ones (which must
-// parse back to exactly the options they stand for), good ones with one
-// thing broken (always refused), and junk (refused, or accepted as options
-// that could be).
+// Random command lines, reproducible from the seed, made from the tables the
+// parser reads (common_options(), each backend's flag and its own options):
+// an option added to a table is probed here without a word changed. Three
+// kinds: good lines (which must parse back to exactly the options they stand
+// for), good lines with one thing broken (always refused), and junk built
+// from the options' names, numbers at and past every limit, malformed key
+// lists, non-ASCII and control bytes (refused, or accepted as options that
+// could be).
 //
 // For long soaks, VELMIC_SOAK_COMMAND_LINES sets the rounds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -20,42 +25,110 @@
 namespace velmic {
 namespace {
 
-// A count from the environment for long soaks, else the quick one.
-uint64_t soak_count(const char* name, uint64_t quick) {
-  const char* env = std::getenv(name);
-  if (env == nullptr || *env == '\0') return quick;
-  return std::strtoull(env, nullptr, 10);
+// What an option's value is, from its name in the usage: a flag has none.
+enum class Kind { Flag, Count, Keys, File };
+
+std::optional<Kind> kind_of(std::string_view value) {
+  if (value.empty()) return Kind::Flag;
+  if (value == "N") return Kind::Count;
+  if (value == "LIST|@FILE") return Kind::Keys;
+  if (value == "FILE") return Kind::File;
+  return std::nullopt;
 }
 
-// Whether this build has the window, whose options the command lines use.
-const OptionSpec* backend_option(std::string_view name) {
+// An option of the command line as the tables give it.
+struct Entry {
+  std::string name;
+  Kind kind = Kind::Flag;
+  const OptionSpec* spec = nullptr;  // null for a backend's flag
+  const Backend* flag_of = nullptr;  // the backend the flag asks for
+  bool own = false;                  // a backend's own option, not a common one
+  bool asks_for_help = false;        // it only asks for the usage: nothing else is checked then
+};
+
+// Every option of the build's tables; `unknown` gets the values no kind
+// here can make.
+std::vector<Entry> table_entries(std::string& unknown) {
+  std::vector<Entry> entries;
+  const auto add_spec = [&](const OptionSpec& o, bool own) {
+    for (const Entry& e : entries)
+      if (e.spec == &o) return;  // an option more than one backend takes
+    const auto kind = kind_of(o.value);
+    if (!kind) unknown += std::string(o.name) + " " + std::string(o.value) + "; ";
+    Options alone;
+    const bool help = kind == Kind::Flag && o.set(alone, o.name, "").empty() && alone.help;
+    entries.push_back({std::string(o.name), kind.value_or(Kind::Flag), &o, nullptr, own, help});
+  };
   for (const Backend* b : backends())
-    for (const OptionSpec& o : b->options)
-      if (o.name == name) return &o;
-  return nullptr;
-}
-const Backend* backend_flagged(std::string_view flag) {
+    if (!b->flag.empty()) entries.push_back({std::string(b->flag), Kind::Flag, nullptr, b, false, false});
+  for (const OptionSpec& o : common_options()) add_spec(o, false);
   for (const Backend* b : backends())
-    if (b->flag == flag) return b;
-  return nullptr;
+    for (const OptionSpec& o : b->options) add_spec(o, true);
+  return entries;
 }
 
-// Random command lines of three kinds, reproducible from the seed: good ones
-// made from known options (which must parse back to exactly those options),
-// good ones with one thing broken, and junk built from option names, numbers
-// at and past every limit, malformed key lists, non-ASCII and control bytes.
+// The rules between options that no table states: the screenshot's frame
+// needs a screenshot and comes no later than the last frame.
+constexpr std::string_view SHOT_FRAME = "--screenshot-frame", SHOT = "--screenshot", LAST_FRAME = "--frames";
+
+// One option of a line with the value given.
+struct Given {
+  const Entry* entry;
+  std::string value;                // as typed
+  std::optional<uint64_t> count;    // a count's value
+  std::vector<ScriptedKey> keys;    // a key list's keys
+};
+
+// What the parsed options must hold for an option this test knows by name,
+// to hold its setter to the value given: "" when they do. An option not
+// named here is held to what its own setter makes of the value.
+std::string held(const Options& o, const Given& g) {
+  const std::string& name = g.entry->name;
+  const auto file = [&](const std::string& field) { return field == g.value ? "" : name + ": another file"; };
+  if (g.entry->flag_of) return o.backend == g.entry->flag_of ? "" : name + ": another backend";
+  if (name == "--frames") return o.frames == g.count ? "" : name + ": another count";
+  if (name == "--screenshot-frame") return o.screenshot_frame == g.count ? "" : name + ": another count";
+  if (name == "--keys") {
+    bool same = o.keys.size() == g.keys.size();
+    for (size_t i = 0; same && i < o.keys.size(); ++i)
+      same = o.keys[i].frame == g.keys[i].frame && o.keys[i].scan == g.keys[i].scan;
+    return same ? "" : name + ": other keys";
+  }
+  if (name == "--dump") return file(o.dump);
+  if (name == "--screenshot") return file(o.screenshot);
+  if (name == "--record") return file(o.record);
+  if (name == "--save-keys") return file(o.save_keys);
+  if (name == "--help") return o.help ? "" : name + ": not set";
+  if (name == "--fullscreen") return o.window.fullscreen ? "" : name + ": not set";
+  if (name == "--vga-timing") return !o.window.display_rate ? "" : name + ": not set";
+  if (name == "--display-rate") return o.window.display_rate ? "" : name + ": not set";
+  return "";
+}
+
+// Random command lines of three kinds, reproducible from the seed.
 class CommandLines {
  public:
-  explicit CommandLines(uint64_t seed) : rng_(seed) {}
+  CommandLines(uint64_t seed, const std::vector<Entry>& entries) : rng_(seed), entries_(entries) {}
 
-  // A good command line and the options it stands for.
-  std::vector<std::string> good(Options& o) { return flat(good_parts(o)); }
+  // A good command line, the options it stands for, and each option given.
+  std::vector<std::string> good(Options& wanted, std::vector<Given>& given) {
+    given = good_options();
+    wanted = Options{};
+    for (const Given& g : given) {
+      if (g.entry->flag_of) {
+        wanted.backend = g.entry->flag_of;
+        continue;
+      }
+      EXPECT_EQ(g.entry->spec->set(wanted, g.entry->name, g.value), "") << g.entry->name << " " << g.value;
+      if (g.entry->own) wanted.backend_options.push_back(g.entry->spec);
+    }
+    return flat(typed(given));
+  }
 
   // A good command line with one option given twice: always refused.
   std::vector<std::string> repeated() {
-    Options o;
-    std::vector<std::vector<std::string>> parts;
-    while (parts.empty()) parts = good_parts(o);
+    Parts parts;
+    while (parts.empty()) parts = typed(good_options());
     const auto again = parts[below(parts.size())];
     parts.insert(parts.begin() + static_cast<ptrdiff_t>(below(parts.size() + 1)), again);
     return flat(parts);
@@ -63,104 +136,121 @@ class CommandLines {
 
   // A good command line with one thing broken: always refused.
   std::vector<std::string> broken(std::string& what) {
-    Options o;
-    Parts parts = good_parts(o);
-    const auto add = [&](std::vector<std::string> part) {
-      parts.insert(parts.begin() + static_cast<ptrdiff_t>(below(parts.size() + 1)), std::move(part));
+    Parts parts = typed(good_options(false));
+    const auto add = [&](std::vector<std::string> args) {
+      parts.insert(parts.begin() + static_cast<ptrdiff_t>(below(parts.size() + 1)), Part{"", std::move(args)});
     };
-    const auto add_keys = [&](std::vector<ScriptedKey> keys, const std::string& tail) {
-      std::erase_if(parts, [](const auto& part) { return part[0].rfind("--keys", 0) == 0; });
-      add(valued("--keys", key_list(keys) + tail));
+    const auto drop = [&](std::string_view name) {
+      std::erase_if(parts, [&](const Part& part) { return part.name == name; });
     };
     static const char* const bad_counts[] = {"0", "-1", "+5", " 5", "5 ", "1e3", "0x10", "", "1000000000001",
                                              "18446744073709551616", "\xd9\xa3"};
-    auto keys = random_keys(1 + below(20));
-    switch (below(13)) {
-      case 0:
-        what = "a key's frame before the one ahead of it";
-        keys.push_back({keys.back().frame + 1 + below(5), 0x4B});
-        keys.push_back({1 + below(keys.back().frame - 1), 0x4D});
-        add_keys(keys, "");
-        break;
-      case 1:
-        what = "a key in frame 0 or past the last frame there can be";
-        add_keys(keys, chance(2) ? ",0:4B" : ",1000000000001:4B");
-        break;
-      case 2: {
-        static const char* const tails[] = {",", ",,1:4B", ",1:4", ",1:4B4", ",1:g0", ",1:", ",:4B", ",1;4B", ",1:4B:"};
-        what = "a malformed key entry";
-        add_keys(keys, pick(tails));
-        break;
+    for (;;) {  // until a case this build's tables can make
+      auto keys = random_keys(1 + below(20));
+      const Entry* keys_option = any_of_kind(Kind::Keys);
+      switch (below(13)) {
+        case 0:
+          if (!keys_option) continue;
+          what = "a key's frame before the one ahead of it";
+          keys.push_back({keys.back().frame + 1 + below(5), 0x4B});
+          keys.push_back({1 + below(keys.back().frame - 1), 0x4D});
+          drop(keys_option->name);
+          add(valued(keys_option->name, key_list(keys)));
+          break;
+        case 1:
+          if (!keys_option) continue;
+          what = "a key in frame 0 or past the last frame there can be";
+          drop(keys_option->name);
+          add(valued(keys_option->name, key_list(keys) + (chance(2) ? ",0:4B" : ",1000000000001:4B")));
+          break;
+        case 2: {
+          if (!keys_option) continue;
+          static const char* const tails[] = {",", ",,1:4B", ",1:4", ",1:4B4", ",1:g0", ",1:", ",:4B", ",1;4B", ",1:4B:"};
+          what = "a malformed key entry";
+          drop(keys_option->name);
+          add(valued(keys_option->name, key_list(keys) + pick(tails)));
+          break;
+        }
+        case 3:
+        case 4: {
+          const Entry* count = any_of_kind(Kind::Count);
+          if (!count) continue;
+          what = "a frame count that is not one";
+          drop(count->name);
+          add(valued(count->name, pick(bad_counts)));
+          break;
+        }
+        case 5:
+          if (!named(SHOT_FRAME) || !named(SHOT) || !named(LAST_FRAME)) continue;
+          what = "the screenshot after the last frame";
+          drop(LAST_FRAME), drop(SHOT), drop(SHOT_FRAME);
+          add(valued(std::string(LAST_FRAME), "10"));
+          add(valued(std::string(SHOT), "s.png"));
+          add(valued(std::string(SHOT_FRAME), std::to_string(11 + below(MAX_FRAMES - 10))));
+          break;
+        case 6:
+          if (!named(SHOT_FRAME) || !named(SHOT)) continue;
+          what = "a screenshot frame with no screenshot";
+          drop(SHOT), drop(SHOT_FRAME);
+          add(valued(std::string(SHOT_FRAME), "1"));
+          break;
+        case 7: {
+          // A backend's own option with the flag of a backend that does not take it.
+          std::vector<std::pair<const Entry*, const Entry*>> pairs;
+          for (const Entry& flag : entries_)
+            for (const Entry& option : entries_)
+              if (flag.flag_of && option.own && !flag.flag_of->accepts(option.spec)) pairs.push_back({&flag, &option});
+          if (pairs.empty()) continue;
+          const auto [flag, option] = pairs[below(pairs.size())];
+          what = option->name + " with " + flag->name;
+          std::erase_if(parts, [](const Part& part) { return part.entry_is_flag; });
+          drop(option->name);
+          add({flag->name});
+          add({option->name});
+          break;
+        }
+        case 8: {
+          const Entry* file = any_of_kind(Kind::File);
+          if (!file) continue;
+          what = "an empty file name";
+          drop(file->name);
+          add(valued(file->name, ""));
+          break;
+        }
+        case 9: {
+          const Entry* flag = any_of_kind(Kind::Flag);
+          if (!flag) continue;
+          what = "a flag with a value";
+          drop(flag->name);
+          add({flag->name + "=1"});
+          break;
+        }
+        case 10: {
+          const Entry* valued_option = any_with_value();
+          if (!valued_option) continue;
+          what = "an option with its value missing at the end";
+          drop(valued_option->name);
+          parts.push_back({valued_option->name, {valued_option->name}});
+          return flat(parts);
+        }
+        case 11: {
+          const Entry* first = any_of_kind(Kind::File);
+          const Entry* second = any_of_kind(Kind::File);
+          if (!first || first == second) continue;
+          what = "one file for two outputs: " + first->name + " and " + second->name;
+          drop(first->name), drop(second->name);
+          const std::string name = random_name();
+          add(valued(first->name, name));
+          add(valued(second->name, name));
+          break;
+        }
+        default:
+          what = "an option that does not exist";
+          add({unknown_name(), "5"});
+          break;
       }
-      case 3:
-      case 4: {
-        what = "a frame count that is not one";
-        const std::string name = chance(2) ? "--frames" : "--screenshot-frame";
-        std::erase_if(parts, [&](const auto& part) { return part[0].rfind(name, 0) == 0; });
-        add(valued(name, pick(bad_counts)));
-        break;
-      }
-      case 5:
-        what = "the screenshot after the last frame";
-        std::erase_if(parts, [](const auto& part) {
-          return part[0].rfind("--frames", 0) == 0 || part[0].rfind("--screenshot", 0) == 0;
-        });
-        add(valued("--frames", "10"));
-        add(valued("--screenshot", "s.png"));
-        add(valued("--screenshot-frame", std::to_string(11 + below(MAX_FRAMES - 10))));
-        break;
-      case 6:
-        what = "a screenshot frame with no screenshot";
-        std::erase_if(parts, [](const auto& part) { return part[0].rfind("--screenshot", 0) == 0; });
-        add(valued("--screenshot-frame", "1"));
-        break;
-      case 7:
-        what = "a window option with --headless or --terminal";
-        std::erase_if(parts, [](const auto& part) {
-          return part[0] == "--headless" || part[0] == "--terminal" || part[0] == "--fullscreen" ||
-                 part[0] == "--vga-timing";
-        });
-        add({chance(2) ? "--headless" : "--terminal"});
-        add({chance(2) ? "--fullscreen" : "--vga-timing"});
-        break;
-      case 8:
-        what = "an empty file name";
-        std::erase_if(parts, [](const auto& part) { return part[0].rfind("--dump", 0) == 0; });
-        add(valued("--dump", ""));
-        break;
-      case 9:
-        what = "a flag with a value";
-        std::erase_if(parts, [](const auto& part) { return part[0] == "--headless"; });
-        add({"--headless=1"});
-        break;
-      case 10: {
-        what = "an option with its value missing at the end";
-        static const char* const takes_value[] = {"--frames", "--keys", "--dump", "--screenshot", "--record"};
-        const std::string name = pick(takes_value);
-        std::erase_if(parts, [&](const auto& part) { return part[0].rfind(name, 0) == 0; });
-        parts.push_back({name});
-        return flat(parts);
-      }
-      case 11: {
-        what = "one file for two outputs";
-        static const char* const outputs[][2] = {{"--dump", "--screenshot"}, {"--dump", "--record"},
-                                                 {"--screenshot", "--record"}, {"--save-keys", "--dump"},
-                                                 {"--save-keys", "--record"}};
-        const auto& pair = outputs[below(std::size(outputs))];
-        std::erase_if(parts, [&](const auto& part) {
-          return part[0].rfind(pair[0], 0) == 0 || part[0].rfind(pair[1], 0) == 0;
-        });
-        const std::string name = random_name();
-        add(valued(pair[0], name));
-        add(valued(pair[1], name));
-        break;
-      }
-      default:
-        what = "an option that does not exist";
-        add({chance(2) ? "--frame" : "-frames", "5"});
-        break;
+      return flat(parts);
     }
-    return flat(parts);
   }
 
   std::vector<std::string> junk() {
@@ -171,46 +261,140 @@ class CommandLines {
   }
 
  private:
-  using Parts = std::vector<std::vector<std::string>>;  // each option with its value
+  // An option as typed: one argument or two.
+  struct Part {
+    std::string name;  // the option's, "" for one a broken line adds
+    std::vector<std::string> args;
+    bool entry_is_flag = false;  // a backend's flag
+  };
+  using Parts = std::vector<Part>;
 
   static std::vector<std::string> flat(const Parts& parts) {
     std::vector<std::string> args;
-    for (const auto& part : parts) args.insert(args.end(), part.begin(), part.end());
+    for (const auto& part : parts) args.insert(args.end(), part.args.begin(), part.args.end());
     return args;
   }
 
-  Parts good_parts(Options& o) {
-    o = Options{};
-    Parts parts;
-    if (chance(2)) o.backend = backend_flagged(chance(3) ? "--terminal" : "--headless");
-    if (o.backend) parts.push_back({std::string(o.backend->flag)});
-    if (chance(2)) o.frames = 1 + below(chance(4) ? MAX_FRAMES : 1000);
-    if (chance(3)) o.keys = random_keys(below(40));
-    if (chance(3)) o.dump = random_name();
-    if (chance(3)) o.screenshot = random_name();
-    if (!o.screenshot.empty() && chance(2))
-      o.screenshot_frame = 1 + below(o.frames ? *o.frames : MAX_FRAMES);
-    if (chance(3)) o.record = random_name();
-    // Two outputs may not share a file.
-    if (o.screenshot == o.dump) o.screenshot.clear(), o.screenshot_frame.reset();
-    if (o.record == o.dump || o.record == o.screenshot) o.record.clear();
-    if (chance(4)) o.save_keys = random_name();
-    if (o.save_keys == o.dump || o.save_keys == o.screenshot || o.save_keys == o.record) o.save_keys.clear();
-    for (const char* window_option : {"--fullscreen", "--vga-timing"})
-      if (!o.backend && backend_option(window_option) && chance(4)) {
-        o.backend_options.push_back(backend_option(window_option));
-        if (o.backend_options.back()->name == "--fullscreen") o.window.fullscreen = true;
+  // The options of a good line, in the tables' order; `with_help`: it may
+  // ask for the usage, and then what goes together is not checked.
+  std::vector<Given> good_options(bool with_help = true) {
+    std::vector<Given> given;
+    std::vector<const Entry*> flags;
+    for (const Entry& e : entries_)
+      if (e.flag_of) flags.push_back(&e);
+    const Backend* backend = nullptr;
+    if (!flags.empty() && chance(2)) {
+      const Entry* flag = flags[below(flags.size())];
+      backend = flag->flag_of;
+      given.push_back({flag, "", {}, {}});
+    }
+    const auto excluded = [&](const Entry& e) {
+      for (const Given& g : given)
+        if (g.entry->spec && (g.entry->spec->excludes == e.name || e.spec->excludes == g.entry->name)) return true;
+      return false;
+    };
+    const auto has_file = [&](const std::string& name) {
+      return std::any_of(given.begin(), given.end(),
+                         [&](const Given& g) { return g.entry->kind == Kind::File && g.value == name; });
+    };
+    for (const Entry& e : entries_) {
+      if (e.flag_of || (e.own && backend && !backend->accepts(e.spec))) continue;
+      if ((e.asks_for_help && !with_help) || !chance(odds(e)) || excluded(e)) continue;
+      Given g{&e, "", {}, {}};
+      switch (e.kind) {
+        case Kind::Flag:
+          break;
+        case Kind::Count:
+          g.count = 1 + below(chance(4) ? MAX_FRAMES : 1000);
+          g.value = std::to_string(*g.count);
+          break;
+        case Kind::Keys:
+          g.keys = random_keys(below(40));
+          g.value = key_list(g.keys);
+          break;
+        case Kind::File:
+          g.value = random_name();
+          if (has_file(g.value)) continue;  // two outputs may not share a file
+          break;
       }
-    if (o.frames) parts.push_back(valued("--frames", std::to_string(*o.frames)));
-    if (!o.keys.empty()) parts.push_back(valued("--keys", key_list(o.keys)));
-    if (!o.dump.empty()) parts.push_back(valued("--dump", o.dump));
-    if (!o.screenshot.empty()) parts.push_back(valued("--screenshot", o.screenshot));
-    if (o.screenshot_frame) parts.push_back(valued("--screenshot-frame", std::to_string(*o.screenshot_frame)));
-    if (!o.record.empty()) parts.push_back(valued("--record", o.record));
-    if (!o.save_keys.empty()) parts.push_back(valued("--save-keys", o.save_keys));
-    for (const OptionSpec* option : o.backend_options) parts.push_back({std::string(option->name)});
+      given.push_back(std::move(g));
+    }
+    // The screenshot's frame only with a screenshot, and no later than the last frame.
+    const auto find = [&](std::string_view name) {
+      return std::find_if(given.begin(), given.end(), [&](const Given& g) { return g.entry->name == name; });
+    };
+    if (const auto shot_frame = find(SHOT_FRAME); shot_frame != given.end()) {
+      const auto last = find(LAST_FRAME);
+      if (find(SHOT) == given.end()) {
+        given.erase(shot_frame);
+      } else if (last != given.end()) {
+        shot_frame->count = 1 + below(*last->count);
+        shot_frame->value = std::to_string(*shot_frame->count);
+      }
+    }
+    return given;
+  }
+
+  // One in how many good lines has the option.
+  static uint64_t odds(const Entry& e) {
+    switch (e.kind) {
+      case Kind::Count: return 2;
+      case Kind::Keys:
+      case Kind::File: return 3;
+      case Kind::Flag: return e.own ? 4 : 10;
+    }
+    return 2;
+  }
+
+  // The options as typed, in a random order, each value joined by '=' or not.
+  Parts typed(const std::vector<Given>& given) {
+    Parts parts;
+    for (const Given& g : given) {
+      Part part{g.entry->name, {g.entry->name}, g.entry->flag_of != nullptr};
+      if (g.entry->kind != Kind::Flag) part.args = valued(g.entry->name, g.value);
+      parts.push_back(std::move(part));
+    }
     std::shuffle(parts.begin(), parts.end(), rng_);
     return parts;
+  }
+
+  const Entry* named(std::string_view name) const {
+    for (const Entry& e : entries_)
+      if (e.name == name) return &e;
+    return nullptr;
+  }
+  const Entry* any_of_kind(Kind kind) {
+    std::vector<const Entry*> all;
+    for (const Entry& e : entries_)
+      if (e.kind == kind) all.push_back(&e);
+    return all.empty() ? nullptr : all[below(all.size())];
+  }
+  const Entry* any_with_value() {
+    std::vector<const Entry*> all;
+    for (const Entry& e : entries_)
+      if (e.kind != Kind::Flag) all.push_back(&e);
+    return all.empty() ? nullptr : all[below(all.size())];
+  }
+  const std::string& any_name() { return entries_[below(entries_.size())].name; }
+
+  // A real option's name, altered until it is none: a letter less, one dash
+  // or three, upper case, a letter not in ASCII.
+  std::string altered(const std::string& name) {
+    std::string s = name;
+    switch (below(5)) {
+      case 0: s.pop_back(); break;
+      case 1: s.erase(0, 1); break;
+      case 2: s.insert(0, "-"); break;
+      case 3: std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); }); break;
+      default: s.replace(std::min<size_t>(3, s.size() - 1), 1, "\xc3\xbc"); break;
+    }
+    return s;
+  }
+  std::string unknown_name() {
+    for (;;) {
+      const std::string s = altered(any_name());
+      if (s != "-h" && s != "-" && s != "--" && !named(s) && !named(s.substr(0, s.find('=')))) return s;
+    }
   }
 
   uint64_t below(uint64_t n) { return n == 0 ? 0 : rng_() % n; }
@@ -225,9 +409,11 @@ class CommandLines {
     return {name, value};
   }
 
+  // A file name, some of them like options or odd in other ways.
   std::string random_name() {
-    static const char* const names[] = {"out.raw", "shot.png", "rec.gif", "/dev/null", "--frames", "-",
-                                        "=", "a=b", "\xc5\xbc\xc3\xb3\xc5\x82w.png", " ", "x\ny"};
+    static const char* const names[] = {"out.raw", "shot.png", "rec.gif", "/dev/null", "-", "=", "a=b",
+                                        "\xc5\xbc\xc3\xb3\xc5\x82w.png", " ", "x\ny"};
+    if (chance(11)) return any_name();
     return pick(names);
   }
 
@@ -288,14 +474,21 @@ class CommandLines {
     return s;
   }
 
+  // An option's name as it is, altered, or one of the forms every parser meets.
+  std::string junk_name() {
+    static const char* const odd[] = {"-h", "--", "-", "", "\xff\xfe"};
+    switch (below(4)) {
+      case 0:
+      case 1: return any_name();
+      case 2: return altered(any_name());
+      default: return pick(odd);
+    }
+  }
+
   std::string junk_word() {
-    static const char* const names[] = {"--frames", "--keys", "--dump", "--screenshot", "--screenshot-frame",
-                                        "--record", "--help", "-h", "--headless", "--terminal", "--fullscreen",
-                                        "--vga-timing", "--frame", "--FRAMES", "-frames", "--", "-", "---frames",
-                                        "--frames=", "--headless=1", "--keys=", "", "\xff\xfe", "--d\xc3\xbcmp"};
     switch (below(6)) {
-      case 0: return pick(names);
-      case 1: return std::string(pick(names)) + "=" + junk_number();
+      case 0: return junk_name();
+      case 1: return junk_name() + "=" + (chance(2) ? junk_number() : "");
       case 2: return junk_number();
       case 3: return junk_keys();
       case 4: return std::string(chance(2) ? "--keys=" : "") + junk_keys();
@@ -304,6 +497,7 @@ class CommandLines {
   }
 
   std::mt19937_64 rng_;
+  const std::vector<Entry>& entries_;
 };
 
 // What any accepted command line must give, whatever it was. With --help
@@ -323,6 +517,10 @@ std::string check_accepted(const Options& o) {
   if (o.backend)
     for (const OptionSpec* option : o.backend_options)
       if (!o.backend->accepts(option)) return std::string(option->name) + " with " + std::string(o.backend->flag);
+  for (const OptionSpec* option : o.backend_options)
+    for (const OptionSpec* other : o.backend_options)
+      if (!option->excludes.empty() && option->excludes == other->name)
+        return std::string(option->name) + " with " + std::string(other->name);
   const auto same = [](const std::string& a, const std::string& b) { return !a.empty() && a == b; };
   if (same(o.dump, o.screenshot) || same(o.dump, o.record) || same(o.screenshot, o.record) ||
       same(o.save_keys, o.dump) || same(o.save_keys, o.screenshot) || same(o.save_keys, o.record))
@@ -367,16 +565,28 @@ std::string shown(const std::vector<std::string>& args) {
   return s.size() > 2000 ? s.substr(0, 2000) + "..." : s;
 }
 
+// A count from the environment for long soaks, else the quick one.
+uint64_t soak_count(const char* name, uint64_t quick) {
+  const char* env = std::getenv(name);
+  if (env == nullptr || *env == '\0') return quick;
+  return std::strtoull(env, nullptr, 10);
+}
+
 TEST(CommandLine, RandomCommandLinesParseBackOrAreRefused) {
-  CommandLines lines(20240611);
+  std::string unknown;
+  const std::vector<Entry> entries = table_entries(unknown);
+  ASSERT_EQ(unknown, "") << "values of a kind these lines cannot make yet";
+  CommandLines lines(20240611, entries);
   const int rounds = static_cast<int>(soak_count("VELMIC_SOAK_COMMAND_LINES", 5000));
   int refused = 0, accepted = 0;
   for (int i = 0; i < rounds; ++i) {
     Options wanted;
-    const auto args = lines.good(wanted);
+    std::vector<Given> given;
+    const auto args = lines.good(wanted, given);
     const ParseResult r = parse_options(args, backends());
     ASSERT_EQ(r.error, "") << shown(args);
     ASSERT_EQ(same_options(r.options, wanted), "") << shown(args);
+    for (const Given& g : given) ASSERT_EQ(held(r.options, g), "") << shown(args);
 
     const auto twice = lines.repeated();
     const ParseResult t = parse_options(twice, backends());
@@ -397,8 +607,9 @@ TEST(CommandLine, RandomCommandLinesParseBackOrAreRefused) {
       }
     }
   }
-  std::printf("%d good, %d with an option twice, %d broken, %d junk accepted, %d junk refused\n", rounds, rounds,
-              rounds, accepted, refused);
+  std::printf("%zu options from the tables; %d good, %d with an option twice, %d broken, %d junk accepted, "
+              "%d junk refused\n",
+              entries.size(), rounds, rounds, rounds, accepted, refused);
   // Junk must come out both ways, or it is not probing the parser.
   EXPECT_GT(accepted, rounds / 50);
   EXPECT_GT(refused, rounds / 2);
