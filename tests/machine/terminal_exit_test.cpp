@@ -130,5 +130,42 @@ TEST(TerminalHangUp, EndsThroughTheExitSequence) {
   }
 }
 
+// A session saved with --save-keys and ended by a hang-up, replayed headless
+// from that file, gives the very frames the terminal showed and ends where
+// the session did: the hang-up is in the file like any end from outside.
+TEST(TerminalHangUp, SavedSessionReplaysHeadlessToTheSameLastFrame) {
+  for (const bool controlling : {true, false}) {
+    SCOPED_TRACE(controlling ? "controlling terminal" : "not the controlling terminal");
+    const std::string saved = fresh_path("hang-up.keys"), shown = fresh_path("hang-up.raw"),
+                      again = fresh_path("replay.raw");
+    PtyRun run(VELMIC_A_PATH, {"--terminal", "--save-keys", saved, "--dump", shown}, 80, 25, controlling);
+    ASSERT_GT(run.pid(), 0);
+    run.read_for(300ms);
+    // Left twice, keypad +, Up: in normal and in application mode.
+    for (const char* key : {"\x1b[D", "\x1bOD", "\x1bOk", "\x1b[A"}) {
+      run.type(key);
+      run.read_for(100ms);
+    }
+    run.hang_up();
+    const auto code = run.wait(20s);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 1);
+    const std::string keys = read_file(saved);
+    EXPECT_EQ(keys.rfind("# velmic-a: ", 0), 0u) << keys;
+    EXPECT_EQ(count_of(keys, ":4B\n"), 2) << keys;
+    EXPECT_EQ(count_of(keys, ":4E\n"), 1) << keys;
+    EXPECT_EQ(count_of(keys, ":48\n"), 1) << keys;
+    EXPECT_NE(keys.find("# ended from outside\n"), std::string::npos) << keys;
+
+    // Without its end in the file the replay would run until it is killed.
+    const auto r = test::run_process(VELMIC_A_PATH, {"--headless", "--keys", "@" + saved, "--dump", again}, 30000);
+    ASSERT_EQ(r.exit_code, 1) << r.err;
+    const std::string session = read_file(shown), replay = read_file(again);
+    EXPECT_GT(session.size(), 20u * SCREEN_BYTES);
+    EXPECT_EQ(replay.size(), session.size()) << "the replay does not end in the session's last frame";
+    EXPECT_TRUE(replay == session) << "the replay shows other frames";
+  }
+}
+
 }  // namespace
 }  // namespace velmic
