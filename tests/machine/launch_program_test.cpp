@@ -1,5 +1,6 @@
 // The programs' command lines from outside: bad and hostile ones refused in
-// one clean line before anything runs, odd but good ones run, and --help.
+// one clean line before anything runs, odd but good ones run, and the usage
+// --help prints, which the command line's document must hold word for word.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "build_kind.h"
 #include "report.h"
 #include "run_process.h"
 #include "types.h"
@@ -104,6 +106,27 @@ TEST(Usage, HelpPrintsUsage) {
   const auto r = run_process(VELMIC_B_PATH, {"--help"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(r.out.find("--headless"), std::string::npos);
+}
+
+// docs/command-line.md shows the usage in a fenced block, exactly as
+// `velmic-a --help` prints it; a build without the window lacks the window's
+// options, so only a build with every backend can tell.
+TEST(Usage, TheCommandLineDocumentHoldsTheHelpWordForWord) {
+  if (!test::built_with("window")) GTEST_SKIP() << "built without the window: its usage lacks the window's options";
+  const auto r = run_process(VELMIC_A_PATH, {"--help"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::string help = r.out;
+  const std::string program = VELMIC_A_PATH;
+  ASSERT_EQ(help.rfind("usage: " + program + " ", 0), 0u) << help;
+  help.replace(7, program.size(), "velmic-a");
+  const std::string doc = read_file(VELMIC_COMMAND_LINE_DOC);
+  ASSERT_NE(doc, "") << VELMIC_COMMAND_LINE_DOC << " is missing";
+  // The block: a fence line, the text, a closing fence.
+  const size_t at = doc.find("\n" + help + "```\n");
+  ASSERT_NE(at, std::string::npos) << VELMIC_COMMAND_LINE_DOC << " does not hold what --help prints:\n" << help;
+  ASSERT_GT(at, 0u) << "no fence before the usage";
+  const size_t fence = doc.rfind('\n', at - 1) + 1;
+  EXPECT_EQ(doc.compare(fence, 3, "```"), 0) << "the usage is not the whole of a fenced block";
 }
 
 }  // namespace
