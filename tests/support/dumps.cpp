@@ -8,10 +8,11 @@
 namespace velmic::test {
 
 std::vector<Pixels> frames_of(const std::string& dump) {
+  // By pointers to bytes: copied whole, not byte by byte, even unoptimised.
+  const auto* bytes = reinterpret_cast<const uint8_t*>(dump.data());
   std::vector<Pixels> frames;
   for (size_t at = 0; at + SCREEN_BYTES <= dump.size(); at += SCREEN_BYTES)
-    frames.emplace_back(dump.begin() + static_cast<ptrdiff_t>(at),
-                        dump.begin() + static_cast<ptrdiff_t>(at + SCREEN_BYTES));
+    frames.emplace_back(bytes + at, bytes + at + SCREEN_BYTES);
   return frames;
 }
 

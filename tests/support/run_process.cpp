@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 
 extern char** environ;
 
@@ -113,8 +113,12 @@ std::string fresh_path(const std::string& name) {
 }
 
 std::string read_file(const std::string& path) {
+  // In one read: byte by byte, dumps of hundreds of frames take seconds in
+  // the unoptimised sanitizer build.
   std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::ostringstream all;
+  all << in.rdbuf();
+  return std::move(all).str();
 }
 
 }  // namespace velmic::test
