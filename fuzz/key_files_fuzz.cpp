@@ -13,8 +13,9 @@
 // comment after a line, with or without a blank after its "#". A line
 // longer than MAX_KEY_FILE_LINE is refused, none shorter for its length:
 // filled with blanks to the limit a line reads the same, one more is too
-// long.
-// No text takes much more heap than its keys, or more than linear time.
+// long. No text takes much more heap than its keys, at once or in all
+// (which shows a reader that copies what it has read again and again), or
+// more CPU time than a generous linear bound.
 #include <time.h>
 
 #include <algorithm>

@@ -3,7 +3,8 @@
 # UndefinedBehaviorSanitizer, with clang) into build-fuzz/ and runs one of
 # them, or each in turn, on its corpus: the seeds committed in
 # fuzz/seeds/TARGET/ and what the fuzzer has found since, kept in
-# build-fuzz/corpus/TARGET/. Arguments after the target go to libFuzzer.
+# build-fuzz/corpus/TARGET/ (fuzz/make_seeds.sh writes the seeds).
+# Arguments after the target go to libFuzzer.
 # Ends with a line per target: its executions, coverage and findings.
 # Usage: scripts/fuzz.sh gif -max_total_time=30
 #        scripts/fuzz.sh all -runs=100000
