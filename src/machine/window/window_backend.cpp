@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "machine/common/backend.h"
+#include "machine/host/desktop.h"
 #include "machine/window/sdl_window.h"
 
 namespace velmic {
@@ -40,11 +41,9 @@ bool set(const char* variable) {
   return value && *value;
 }
 
-// A display is what SDL would open: X11, Wayland, or a video driver named.
-std::string why_no_window() {
-  if (set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER")) return "";
-  return "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
-}
+// A display is what SDL would open: the system's desktop, or a video
+// driver named.
+std::string why_no_window() { return set("SDL_VIDEODRIVER") ? "" : why_no_desktop(); }
 
 std::unique_ptr<Machine> open_window(const Options& options, BreakSource& breaks, TickSource& ticks, std::string& error) {
   return SdlWindow::open(options, breaks, ticks, error);
