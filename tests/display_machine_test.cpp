@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
 #include <set>
 #include <thread>
 
@@ -34,12 +33,6 @@ uint64_t hash_of(std::span<const uint8_t, SCREEN_BYTES> pixels) {
   uint64_t h = 14695981039346656037ULL;  // FNV-1a
   for (const uint8_t byte : pixels) h = (h ^ byte) * 1099511628211ULL;
   return h;
-}
-
-void sleep_until_ns(int64_t t) {
-  const timespec until{static_cast<time_t>(t / SECOND_NS), static_cast<long>(t % SECOND_NS)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-  }
 }
 
 // Every frame the frame loop finishes: when, and what it showed.
