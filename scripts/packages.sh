@@ -9,4 +9,4 @@ WEB_TEST_PACKAGES=(chromium nodejs)
 # The Windows cross build (scripts/windows_deps.sh builds its libraries) and
 # Wine for its tests.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix cmake make dpkg-dev xz-utils googletest)
-WINDOWS_TEST_PACKAGES=(wine wine64)
+WINDOWS_TEST_PACKAGES=(wine wine64 unzip)
