@@ -9,8 +9,9 @@ namespace velmic {
 // that is not ready fails the call instead of asking for a disk. The failure
 // is then reported and the unfinished file removed like any other.
 // Sleeps are to last no longer than asked: on Windows the process's timer
-// resolution is set to a millisecond. Standard output takes the program's
-// bytes as they are (Windows' C library would add a CR before each LF).
+// resolution is set to a millisecond. Standard output and standard error
+// take the program's bytes as they are (Windows' C library would add a CR
+// before each LF).
 void prepare_process();
 
 }  // namespace velmic

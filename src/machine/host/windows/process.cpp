@@ -13,9 +13,11 @@ void prepare_process() {
   // The timer tick's thread and the retrace wait sleep to the millisecond,
   // not to the system's default tick of 15.6 ms.
   timeBeginPeriod(1);
-  // The report is the DOS program's own bytes, its CR LF included: the C
-  // library is not to turn each LF into another CR LF on the way out.
+  // The report is the DOS program's own bytes, its CR LF included, and every
+  // other line is printed as on Linux: the C library is not to put a CR
+  // before each LF on the way out.
   _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
 }
 
 }  // namespace velmic
