@@ -26,5 +26,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # DLL to ship beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# Wine runs the tests, and the tests' discovery.
-set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine.sh")
+# Wine runs the tests, and the tests' discovery, in a prefix of the build's
+# own: builds in other folders run their tests beside it undisturbed.
+set(CMAKE_CROSSCOMPILING_EMULATOR env "WINEPREFIX=${CMAKE_BINARY_DIR}/wine"
+    "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine.sh")
