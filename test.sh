@@ -4,11 +4,12 @@
 # build under qemu-aarch64, and under AddressSanitizer and
 # UndefinedBehaviorSanitizer; the builds must give the same frames. The
 # page's tests run once, in headless Chromium; the Windows build's under
-# Wine. JOBS (the processors by default) sets how many jobs build and test.
+# Wine. The Debian package is built and its files and dependencies checked.
+# JOBS (the processors by default) sets how many jobs build and test.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
-scripts/need.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${CROSS_PACKAGES[@]}"
+scripts/need.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${CROSS_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
 jobs=${JOBS:-$(nproc)}
 export JOBS=$jobs
 
@@ -17,6 +18,10 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMIC_TESTS=ON >/dev/nu
 cmake --build build -j "$jobs"
 echo "== tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
+echo "== the Debian package: its files and dependencies"
+rm -f build/velmic_*.deb
+(cd build && cpack -G DEB >/dev/null)
+scripts/check_package.sh build/velmic_*.deb
 echo "== the page (WebAssembly, headless Chromium)"
 scripts/test_web.sh
 

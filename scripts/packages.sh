@@ -1,11 +1,15 @@
-# The Debian packages each script needs; sourced by run.sh, test.sh, bench.sh.
+# The Debian packages each script needs; sourced by run.sh, test.sh, bench.sh
+# and scripts/make_package.sh.
 BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libpng-dev libgif-dev)
-TEST_PACKAGES=(libgtest-dev tmux clang libclang-rt-14-dev xvfb xdotool x11-utils imagemagick libx11-dev gifsicle libmpfr-dev openbox weston)
+TEST_PACKAGES=(libgtest-dev tmux clang libclang-rt-14-dev xvfb xdotool x11-utils imagemagick libx11-dev gifsicle libmpfr-dev openbox weston
+               desktop-file-utils groff-base)
+# The Debian package's build (dpkg-shlibdeps finds its dependencies).
+PACKAGE_PACKAGES=(dpkg-dev)
 # The 64-bit ARM cross build and the emulator its tests run under.
 CROSS_PACKAGES=(g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgif-dev:arm64 libgtest-dev:arm64 libmpfr-dev:arm64)
 BENCH_PACKAGES=(libbenchmark-dev libosmesa6-dev)
 WEB_PACKAGES=(emscripten busybox)
-WEB_TEST_PACKAGES=(chromium nodejs)
+WEB_TEST_PACKAGES=(chromium firefox-esr nodejs)
 # The Windows cross build (scripts/windows_deps.sh builds its libraries) and
 # Wine for its tests.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix cmake make dpkg-dev xz-utils googletest)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The page's tests in the system's headless Chromium (tests/web/), against the
-# native build in build/ (made first by test.sh; VELMIC_A and VELMIC_B name
-# others). Arguments go to node --test.
+# The page's tests in the system's headless Chromium and Firefox (tests/web/),
+# against the native build in build/ (made first by test.sh; VELMIC_A and
+# VELMIC_B name others). Arguments go to node --test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh

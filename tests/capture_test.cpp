@@ -103,11 +103,16 @@ std::optional<Png> read_png(const std::string& path) {
   return png;
 }
 
-void expect_png_of(const std::string& path, const Pixels& frame, const Rgb8& palette) {
+// A capture's size: the screen's, or at 4:3.
+struct Size {
+  int width = SCREEN_W, height = SCREEN_H;
+};
+
+void expect_png_of(const std::string& path, const Pixels& frame, const Rgb8& palette, Size size = {}) {
   const auto png = read_png(path);
   ASSERT_TRUE(png) << path;
-  EXPECT_EQ(png->width, 320u);
-  EXPECT_EQ(png->height, 200u);
+  EXPECT_EQ(png->width, static_cast<uint32_t>(size.width));
+  EXPECT_EQ(png->height, static_cast<uint32_t>(size.height));
   EXPECT_EQ(png->bit_depth, 8);
   EXPECT_EQ(png->colour_type, PNG_COLOR_TYPE_PALETTE);
   EXPECT_EQ(png->interlace, PNG_INTERLACE_NONE);
@@ -206,14 +211,15 @@ std::vector<Shown> shown_every_2cs(const Gif& gif) {
 }
 
 // Everything a recording of `frames` shown in `palettes` must be.
-void expect_gif_of(const std::string& path, const std::vector<Pixels>& frames, const std::vector<Rgb8>& palettes) {
+void expect_gif_of(const std::string& path, const std::vector<Pixels>& frames, const std::vector<Rgb8>& palettes,
+                   Size size = {}) {
   const auto gif = read_gif(path);
   ASSERT_TRUE(gif) << path;
-  EXPECT_EQ(gif->width, 320);
-  EXPECT_EQ(gif->height, 200);
+  EXPECT_EQ(gif->width, size.width);
+  EXPECT_EQ(gif->height, size.height);
   EXPECT_EQ(gif->loops, 0) << "loops for ever";
   ASSERT_FALSE(gif->images.empty());
-  EXPECT_EQ(gif->images[0].width * gif->images[0].height, SCREEN_BYTES) << "the first image is whole";
+  EXPECT_EQ(gif->images[0].width * gif->images[0].height, size.width * size.height) << "the first image is whole";
   for (size_t i = 0; i < gif->images.size(); ++i) {
     const GifImage& image = gif->images[i];
     EXPECT_GT(image.delay_cs, 0) << i;
@@ -572,6 +578,87 @@ TEST(Capture, PaletteIsScaledSoThat63Is255) {
   }
 }
 
+// A frame at `size`, worked out here on its own: each pixel the screen
+// pixel under its centre.
+Pixels at_size(const Pixels& frame, Size size) {
+  Pixels out;
+  for (int y = 0; y < size.height; ++y)
+    for (int x = 0; x < size.width; ++x) {
+      const int sx = (2 * x + 1) * SCREEN_W / (2 * size.width), sy = (2 * y + 1) * SCREEN_H / (2 * size.height);
+      out.push_back(frame[static_cast<size_t>(sy) * SCREEN_W + sx]);
+    }
+  return out;
+}
+
+// At 5, each screen pixel is 5 x 6 pixels; at 1 and 2 the rows repeat
+// unevenly, as in a window of that size. (A recording at 5 would take too
+// much memory to decode here.)
+TEST(Capture, At4By3EachPixelIsTheScreenPixelUnderItsCentre) {
+  struct Case {
+    const char* path;
+    Variant variant;
+    int scale;
+    bool record;
+  };
+  const Case cases[] = {{VELMIC_A_PATH, Variant::A, 1, true}, {VELMIC_B_PATH, Variant::B, 2, true},
+                        {VELMIC_A_PATH, Variant::A, 5, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    const Size size{320 * c.scale, 240 * c.scale};
+    const std::string dump = temp_path("run.raw"), png = temp_path("run.png"), gif = temp_path("run.gif");
+    std::vector<std::string> args{"--headless", "--frames", "30",         "--keys", KEYS, "--dump", dump,
+                                  "--screenshot", png,      "--capture-4-3", std::to_string(c.scale)};
+    if (c.record) args.insert(args.end(), {"--record", gif});
+    const auto r = run_process(c.path, args);
+    ASSERT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::vector<Pixels> frames = split_dump(read_file(dump));
+    ASSERT_EQ(frames.size(), 30u);
+    const Rgb8 palette = scaled(palette_of(c.variant));
+    expect_png_of(png, at_size(frames.back(), size), palette, size);
+    if (!c.record) continue;
+    std::vector<Pixels> scaled_frames;
+    for (const Pixels& f : frames) scaled_frames.push_back(at_size(f, size));
+    expect_gif_of(gif, scaled_frames, std::vector<Rgb8>(frames.size(), palette), size);
+  }
+}
+
+// A name says what a file holds: a screenshot named .jpg or a recording
+// named .png is refused before anything runs. Names without an extension
+// and files that are not regular ones (a device, a pipe) are taken.
+TEST(Capture, NameOfAnotherFormatIsRefusedBeforeDrawing) {
+  const std::string dir = temp_path("names");
+  std::filesystem::create_directories(dir);
+  std::filesystem::create_symlink("/dev/null", dir + "/null.jpg");
+  struct Case {
+    const char* option;
+    std::string name;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"--screenshot", "shot.jpg", false}, {"--screenshot", "shot.gif", false}, {"--screenshot", "shot.PNG", true},
+      {"--screenshot", "shot", true},      {"--screenshot", ".gif", true},      {"--screenshot", "null.jpg", true},
+      {"--record", "rec.png", false},      {"--record", "rec.tar", false},      {"--record", "rec.Gif", true},
+      {"--record", "rec", true},           {"--record", "null.jpg", true},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir + "/" + c.name;
+    SCOPED_TRACE(std::string(c.option) + " " + path);
+    const auto r = run_process(VELMIC_A_PATH, {"--headless", "--frames", "3", c.option, path});
+    if (c.taken) {
+      EXPECT_EQ(r.exit_code, 1) << r.err;
+      EXPECT_TRUE(std::filesystem::exists(path));
+      continue;
+    }
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.out, "") << "nothing ran";
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(path), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(std::string(c.option) == "--screenshot" ? ".png" : ".gif"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+}
+
 TEST(Capture, ScreenshotFrameIsTheFrameAsked) {
   const std::string dump = temp_path("frames.raw");
   ASSERT_EQ(run_process(VELMIC_B_PATH, {"--headless", "--frames", "25", "--keys", KEYS, "--dump", dump}).exit_code, 1);
@@ -606,7 +693,7 @@ TEST(Capture, UnwritablePathsAreRefusedBeforeDrawing) {
   const std::string plain_file = dir + "/plain";
   std::ofstream(plain_file) << "x";
   for (const char* option : {"--screenshot", "--record"}) {
-    for (const std::string& path : {std::string("/nonexistent-dir/x.out"), plain_file + "/under-a-file.out"}) {
+    for (const std::string& path : {std::string("/nonexistent-dir/x"), plain_file + "/under-a-file"}) {
       const auto r = run_process(VELMIC_A_PATH, {"--headless", "--frames", "3", option, path});
       EXPECT_EQ(r.exit_code, 2) << option << " " << path;
       EXPECT_EQ(r.out, "") << "nothing ran";
@@ -638,7 +725,7 @@ TEST(Capture, FailedWriteLeavesAnExistingFileAlone) {
   // A file size limit of 512 bytes makes every write past it fail (EFBIG):
   // less than any PNG or GIF of a 256-colour palette.
   for (const char* option : {"--screenshot", "--record"}) {
-    const std::string target = temp_path("existing.out");
+    const std::string target = temp_path("existing");
     std::ofstream(target) << "the previous file";
     const std::string command = "ulimit -f 1; trap '' XFSZ; exec \"$0\" \"$@\"";
     const auto r = run_process("/bin/sh", {"-c", command, VELMIC_A_PATH, "--headless", "--frames", "20", "--keys",

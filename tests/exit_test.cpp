@@ -143,6 +143,9 @@ class ScopedEnv {
 TEST(WindowExitPaths, EveryBreakSignalAndTwoAtOnceEndTheRunOnce) {
   // The window's own tests cover the keys, the close button, SIGINT and
   // SIGTERM alone; these are the rest.
+#if !defined(VELMIC_HAS_WINDOW)
+  GTEST_SKIP() << "built without the window backend";
+#endif
   test::VirtualDisplay display;
   std::string why;
   if (!display.start(why)) GTEST_SKIP() << why;
@@ -210,7 +213,7 @@ TEST(FailedFiles, FullDeviceIsOneLineAndExitTwo) {
   const auto r = run_process(VELMIC_A_PATH, {"--headless", "--frames", "3", "--dump", "/dev/full"});
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(lines(r.err), 1) << r.err;
-  EXPECT_EQ(r.err.rfind("velmic: /dev/full: ", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.rfind("velmic-a: /dev/full: ", 0), 0u) << r.err;
 }
 
 TEST(FailedFiles, WriteThatFailsMidwayKeepsTheOldFile) {

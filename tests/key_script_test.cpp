@@ -249,6 +249,25 @@ TEST(SavedSession, ReplaysToTheSameFrames) {
   pthread_sigmask(SIG_SETMASK, &mask, nullptr);
 }
 
+// What the page saves in the middle of a run: the lines made final and
+// those held back for the frame on the screen, which the next frame makes
+// final as they stood.
+TEST(SavedSession, LinesHeldBackAreTheSessionSoFar) {
+  KeyFileText text;
+  std::string final_lines = text.key(2, 0x4B);
+  final_lines += text.key(2, 0x4D);
+  EXPECT_EQ(final_lines, "");
+  EXPECT_EQ(text.held(), "2:4B\n2:4D\n");
+  final_lines += text.key(3, 0x4E);
+  EXPECT_EQ(final_lines, "2:4B\n2:4D\n");
+  EXPECT_EQ(text.held(), "3:4E\n");
+  final_lines += text.ended_from_outside(3);
+  EXPECT_EQ(text.held(), "# ended from outside\n3:01\n3:4E\n");
+  final_lines += text.finish();
+  EXPECT_EQ(text.held(), "");
+  EXPECT_EQ(final_lines, "2:4B\n2:4D\n# ended from outside\n3:01\n3:4E\n");
+}
+
 TEST(SavedSession, FileHoldsWhatTheBufferTook) {
   sigset_t mask;
   pthread_sigmask(SIG_SETMASK, nullptr, &mask);

@@ -117,12 +117,32 @@ TEST(PageQuery, RefusesBrokenAddressesWithOneLine) {
       {"?variant=c", "variant: 'c' is not a or b"},
       {"?timing=fast", "timing: 'fast' is not display, vga or none"},
       {"?pause=-1", "pause: '-1' is not a frame number from 1"},
+      {"?pause=0", "pause: '0' is not a frame number from 1"},
+      {"?pause=", "pause: '' is not a frame number from 1"},
       {"?checksums=yes", "checksums: 'yes' is not 1"},
       {"?frames=5&frames=6", "frames given twice"},
       {"?frames=%4", "a broken %-escape in 'frames=%4'"},
       {"?frame=5", "unknown parameter 'frame' (the page takes variant, frames, keys, timing, pause, checksums)"},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_page_query(c.query).error, c.error) << c.query;
+}
+
+// A key file loaded in the page types its keys instead of the address's;
+// a bad one is named by its line and changes nothing.
+TEST(PageQuery, KeyFileInPlaceOfTheAddressKeys) {
+  PageParse parsed = parse_page_query("?keys=1:4B,2:4B&frames=9");
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_EQ(use_key_file(parsed.page, "# velmic-a: a session\n3:4E\n\n5:01  # the end\n"), "");
+  ASSERT_EQ(parsed.page.options.keys.size(), 2u);
+  EXPECT_EQ(parsed.page.options.keys[0].frame, 3u);
+  EXPECT_EQ(parsed.page.options.keys[0].scan, 0x4E);
+  EXPECT_EQ(parsed.page.options.keys[1].scan, 0x01);
+  EXPECT_EQ(parsed.page.options.frames, 9u);
+
+  EXPECT_EQ(use_key_file(parsed.page, "7:4B\n6:4D\n"), "line 2: frames must not decrease");
+  EXPECT_EQ(use_key_file(parsed.page, "# nothing\n"), "no keys in it");
+  ASSERT_EQ(parsed.page.options.keys.size(), 2u);
+  EXPECT_EQ(parsed.page.options.keys[0].frame, 3u);
 }
 
 }  // namespace

@@ -556,9 +556,10 @@ class CommandLines {
 
   std::string junk_word() {
     static const char* const names[] = {"--frames", "--keys", "--dump", "--screenshot", "--screenshot-frame",
-                                        "--record", "--help", "-h", "--headless", "--terminal", "--fullscreen",
-                                        "--vga-timing", "--frame", "--FRAMES", "-frames", "--", "-", "---frames",
-                                        "--frames=", "--headless=1", "--keys=", "", "\xff\xfe", "--d\xc3\xbcmp"};
+                                        "--record", "--help", "-h", "--version", "--headless", "--terminal",
+                                        "--fullscreen", "--vga-timing", "--frame", "--FRAMES", "-frames", "--", "-",
+                                        "---frames", "--frames=", "--headless=1", "--keys=", "", "\xff\xfe",
+                                        "--d\xc3\xbcmp"};
     switch (below(6)) {
       case 0: return pick(names);
       case 1: return std::string(pick(names)) + "=" + junk_number();
@@ -573,7 +574,8 @@ class CommandLines {
 };
 
 // What any accepted command line must give, whatever it was. With --help
-// the program only prints the usage, so options that go together unchecked.
+// or --version the program only prints the usage or its version, so options
+// that go together unchecked.
 std::string check_accepted(const Options& o) {
   if (o.frames && (*o.frames == 0 || *o.frames > MAX_FRAMES)) return "frame count out of range";
   if (o.screenshot_frame && (*o.screenshot_frame == 0 || *o.screenshot_frame > MAX_FRAMES))
@@ -583,7 +585,7 @@ std::string check_accepted(const Options& o) {
     if (o.keys[i].frame == 0 || o.keys[i].frame > MAX_FRAMES) return "key frame out of range";
     if (i > 0 && o.keys[i].frame < o.keys[i - 1].frame) return "key frames decrease";
   }
-  if (o.help) return "";
+  if (o.help || o.version) return "";
   if (o.screenshot_frame && o.screenshot.empty()) return "screenshot frame without a screenshot";
   if (o.screenshot_frame && o.frames && *o.screenshot_frame > *o.frames) return "screenshot after the last frame";
   if (o.backend)
@@ -602,7 +604,8 @@ std::string same_options(const Options& a, const Options& b) {
     return v;
   };
   if (a.help != b.help || a.backend != b.backend || sorted(a.backend_options) != sorted(b.backend_options) ||
-      a.window.fullscreen != b.window.fullscreen || a.window.display_rate != b.window.display_rate)
+      a.window.fullscreen != b.window.fullscreen || a.window.display_rate != b.window.display_rate ||
+      a.window.size != b.window.size)
     return "flags differ";
   if (a.frames != b.frames) return "frames differ";
   if (a.screenshot_frame != b.screenshot_frame) return "screenshot frames differ";

@@ -667,10 +667,12 @@ TEST(TerminalSlowOutput, TheRateStaysNear70AndMemoryFlat) {
   const auto code = run.wait(60s);
   ASSERT_TRUE(code);
   EXPECT_EQ(*code, 1);
+  // In a terminal the report's line is ended (the tty makes CR LF of it).
   const std::string& out = run.out();
-  const size_t report = out.rfind("\r\n");
+  ASSERT_TRUE(out.ends_with("\r\n"));
+  const size_t report = out.rfind("\r\n", out.size() - 3);
   ASSERT_NE(report, std::string::npos);
-  const std::string line = out.substr(report + 2);
+  const std::string line = out.substr(report + 2, out.size() - 2 - (report + 2));
   ASSERT_TRUE(std::regex_match(line, REPORT_LINE)) << line;
   const double rate = std::stod(line);
   std::printf("read %zu bytes in 6 s; rate %.2f; resident %ld kB at 1.5 s, %ld kB at 6 s\n", bytes, rate, rss_early,

@@ -97,6 +97,40 @@ TEST(WindowKeys, OnlyTheControlKeysGiveControlCodes) {
   EXPECT_EQ(keys_of[0x4A], (std::set<int>{SDL_SCANCODE_KP_MINUS}));
 }
 
+// The keys that switch full screen take nothing from the demo: in any
+// form, the program would never have received them. Keys beside them still
+// reach it.
+TEST(WindowKeys, FullScreenKeysAreNoKeystrokeOfTheProgram) {
+  struct Case {
+    SDL_Scancode key;
+    Uint16 held;
+    bool switches;
+  };
+  const Case cases[] = {
+      {SDL_SCANCODE_F11, KMOD_NONE, true},
+      {SDL_SCANCODE_F11, KMOD_LSHIFT, true},
+      {SDL_SCANCODE_F11, KMOD_RCTRL, true},
+      {SDL_SCANCODE_F11, KMOD_LALT, true},
+      {SDL_SCANCODE_F11, KMOD_LCTRL | KMOD_RALT, true},
+      {SDL_SCANCODE_RETURN, KMOD_LALT, true},
+      {SDL_SCANCODE_RETURN, KMOD_RALT, true},
+      {SDL_SCANCODE_KP_ENTER, KMOD_LALT, true},
+      {SDL_SCANCODE_RETURN, KMOD_LALT | KMOD_LSHIFT, true},
+      {SDL_SCANCODE_RETURN, KMOD_NONE, false},
+      {SDL_SCANCODE_KP_ENTER, KMOD_LCTRL, false},
+      {SDL_SCANCODE_F10, KMOD_NONE, false},
+      {SDL_SCANCODE_F10, KMOD_LALT, false},
+  };
+  for (const Case& c : cases) {
+    SDL_Keysym key{};
+    key.scancode = c.key;
+    key.mod = c.held;
+    EXPECT_EQ(switches_full_screen(key), c.switches) << SDL_GetScancodeName(c.key) << " held " << c.held;
+    if (c.switches) EXPECT_FALSE(bios_keystroke(key_press(c.key, c.held))) << SDL_GetScancodeName(c.key);
+    else EXPECT_TRUE(bios_keystroke(key_press(c.key, c.held))) << SDL_GetScancodeName(c.key);
+  }
+}
+
 TEST(WindowPicture, Largest4By3RectangleCentred) {
   struct Case {
     int width, height;

@@ -705,6 +705,41 @@ TEST_F(WindowManagerRun, FullScreenFillsTheScreenPillarboxedAt4By3) {
   EXPECT_TRUE(std::regex_match(program.out(), REPORT)) << program.out();
 }
 
+// The window's size as asked; F11 and Alt+Enter switch full screen on and
+// off, back to that size; the demo never sees those keys: its frames are
+// those of a run without keys.
+TEST_F(WindowManagerRun, F11AndAltEnterSwitchFullScreenTheDemoGoesOn) {
+  FrameStream stream;
+  Child program(VELMIC_A_PATH, {"--window-size", "800x600", "--dump", stream.path()}, environment());
+  XClient x(display_.name());
+  const auto window = x.wait_for_window(program.pid());
+  ASSERT_TRUE(window) << program.err();
+  ASSERT_EQ(settled_size(x, *window, {800, 600}), (std::pair{800, 600}));
+  x.focus(*window);
+  struct Step {
+    const char* keys;  // as xdotool names them
+    std::pair<int, int> size;
+  };
+  const Step steps[] = {
+      {"F11", {1600, 1000}}, {"F11", {800, 600}}, {"alt+Return", {1600, 1000}}, {"alt+KP_Enter", {800, 600}},
+      {"shift+F11", {1600, 1000}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.keys);
+    type({"key", step.keys});
+    ASSERT_EQ(settled_size(x, *window, step.size), step.size);
+    stream.after(3);
+  }
+  EXPECT_TRUE(program.running()) << "a key that switches full screen ended the demo";
+  type({"key", "Escape"});
+  EXPECT_EQ(program.wait(20s), 1) << program.err();
+  EXPECT_TRUE(std::regex_match(program.out(), REPORT)) << program.out();
+  const std::vector<Pixels> shown = stream.frames();
+  const std::vector<Pixels> unsteered = headless_frames(shown.size(), {});
+  ASSERT_EQ(unsteered.size(), shown.size());
+  for (size_t i = 0; i < shown.size(); ++i) ASSERT_TRUE(shown[i] == unsteered[i]) << "frame " << i + 1 << " differs";
+}
+
 TEST_F(WindowManagerRun, ResizedByTheWindowManagerThePictureFollows) {
   FrameStream stream;
   Child program(VELMIC_A_PATH, {"--dump", stream.path()}, environment());
@@ -890,25 +925,56 @@ TEST_F(WindowRun, SleepsAtTheVgaRateWhereVsyncDoesNotPace) {
   }
 }
 
-TEST(WindowNoDisplay, OneLineOnStandardErrorAndExitCode2) {
-  // A display number nobody serves.
+// A display nobody serves: a window nobody could see is a failure, unless
+// SDL_VIDEODRIVER asks for a driver that shows nothing on purpose.
+struct NoDisplayCase {
+  const char* name;
+  std::vector<std::string> env;  // besides DISPLAY naming no server
+  int exit_code;
+};
+
+void PrintTo(const NoDisplayCase& c, std::ostream* out) { *out << c.name; }
+
+const NoDisplayCase NO_DISPLAY_CASES[] = {
+    // SDL would fall back to its off-screen driver: the run went on unseen.
+    {"NoDriverNamed", {}, 2},
+    {"X11Named", {"SDL_VIDEODRIVER=x11"}, 2},
+    {"OffScreenNamed", {"SDL_VIDEODRIVER=offscreen"}, 1},
+};
+
+class WindowNoDisplay : public testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(WindowNoDisplay, OneLineAndExitCode2UnlessADriverThatShowsNothingIsAsked) {
+  const NoDisplayCase& c = GetParam();
   int number = 990;
   while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
   std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("DISPLAY=", 0) != 0 && std::string(*e).rfind("WAYLAND_DISPLAY=", 0) != 0)
-      env.push_back(*e);
+  for (char** e = environ; *e; ++e) {
+    const std::string variable = *e;
+    if (variable.rfind("DISPLAY=", 0) != 0 && variable.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
+        variable.rfind("SDL_VIDEODRIVER=", 0) != 0)
+      env.push_back(variable);
+  }
   env.push_back("DISPLAY=:" + std::to_string(number));
-  env.push_back("SDL_VIDEODRIVER=x11");
+  env.insert(env.end(), c.env.begin(), c.env.end());
   const std::string dump = fresh_path("never.raw");
   Child program(VELMIC_A_PATH, {"--frames", "5", "--dump", dump}, env);
-  EXPECT_EQ(program.wait(20s), 2);
-  EXPECT_EQ(program.out(), "");
+  EXPECT_EQ(program.wait(20s), c.exit_code) << program.err();
   const std::string err = program.err();
+  if (c.exit_code == 1) {
+    EXPECT_TRUE(std::regex_match(program.out(), REPORT)) << program.out();
+    EXPECT_EQ(read_file(dump).size(), 5u * SCREEN_BYTES);
+    return;
+  }
+  EXPECT_EQ(program.out(), "");
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-  EXPECT_TRUE(err.find("window") != std::string::npos) << err;
+  EXPECT_NE(err.find("window"), std::string::npos) << err;
+  EXPECT_NE(err.find("DISPLAY=:" + std::to_string(number)), std::string::npos) << err;
   EXPECT_FALSE(std::filesystem::exists(dump));
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, WindowNoDisplay, testing::ValuesIn(NO_DISPLAY_CASES),
+                         [](const testing::TestParamInfo<NoDisplayCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace velmic

@@ -1,16 +1,21 @@
 'use strict';
 // The page around the program: the machine's screen, keyboard and clock for
-// the browser backend (src/platform/web_page.cpp calls the methods marked
+// the browser backend (src/machine/page/web_page.cpp calls the methods marked
 // "machine"), the page's controls, and a window.velmic that shows its state.
 (() => {
   const SCREEN_W = 320, SCREEN_H = 200, SCREEN_BYTES = SCREEN_W * SCREEN_H;
   const TEXT_COLS = 80, TEXT_ROWS = 25;
   const MODE_GRAPHICS = 0x13;
   const PACINGS = ['display', 'vga', 'none'];
-  const VGA_RETRACE_MS = 800 * 449 / 25175;  // mode 13h: 70.086 Hz
   const BREATHE_EVERY_MS = 50;               // timing=none still lets the page draw and take keys
   const MAX_PENDING_KEYS = 64;               // while paused; the PC's own buffer holds 15
   const REPEAT_DELAY_MS = 500, REPEAT_EVERY_MS = 1000 / 30;  // a held touch button, as typematic
+  const PICTURE_GAP = 8;                     // between the picture and a touch button
+  // The module in its own file cannot be fetched by a page opened from the
+  // disk (Chromium allows no such request); the page in one file can.
+  const FROM_DISK_HINT = 'This page was opened from the disk, and the browser does not let it load its program ' +
+    '(velmic.wasm) from there. Open velmic.html instead, beside this file: the same page in one file, made to be ' +
+    'opened from the disk. Or serve this folder: ./web.sh, then http://127.0.0.1:8000/.';
 
   const nextAnimationFrame = () => new Promise(resolve => requestAnimationFrame(resolve));
   const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
@@ -20,6 +25,8 @@
     channel.port1.onmessage = () => resolve();
     channel.port2.postMessage(0);
   });
+  // The page's clock and timers, for the 70 Hz retrace (retrace.js).
+  const BROWSER_CLOCK = { now: () => performance.now(), sleep, yieldTurn: yieldToBrowser };
   const isControl = target => target instanceof Element && target.closest('#bar') !== null;
 
   // FNV-1a, 32 bits, of one frame's palette indices.
@@ -31,10 +38,32 @@
 
   // The largest 4:3 rectangle in width x height pixels, centred.
   function pictureRect(width, height) {
-    let w = width, h = height;
+    let w = Math.max(width, 0), h = Math.max(height, 0);
     if (w * 3 > h * 4) w = Math.round(h * 4 / 3);
     else h = Math.round(w * 3 / 4);
     return { x: Math.floor((width - w) / 2), y: Math.floor((height - h) / 2), w, h };
+  }
+
+  const clamp = (value, low, high) => Math.max(low, Math.min(value, high));
+  const overlaps = (a, b) => a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+
+  // The picture in a stage of width x height with touch buttons in `pads`
+  // (rectangles in the stage, in its lower corners): the largest 4:3,
+  // centred, where no button covers it; else the largest between the left
+  // and the right buttons or above them all, as near the centre as it goes.
+  function pictureAround(width, height, pads) {
+    const whole = pictureRect(width, height);
+    if (!pads.some(pad => overlaps(pad, whole))) return whole;
+    const left = pads.filter(pad => pad.x + pad.w / 2 < width / 2);
+    const right = pads.filter(pad => pad.x + pad.w / 2 >= width / 2);
+    const from = Math.max(0, ...left.map(pad => pad.x + pad.w + PICTURE_GAP));
+    const to = Math.min(width, ...right.map(pad => pad.x - PICTURE_GAP));
+    const beside = pictureRect(to - from, height);
+    beside.x = clamp(whole.x + Math.floor((whole.w - beside.w) / 2), from, to - beside.w);
+    const top = Math.min(height, ...pads.map(pad => pad.y - PICTURE_GAP));
+    const above = pictureRect(width, top);
+    above.y = clamp(whole.y + Math.floor((whole.h - above.h) / 2), 0, top - above.h);
+    return beside.w >= above.w ? beside : above;
   }
 
   // The PC's text mode 03h: 80 x 25 characters, a cursor, CR and LF.
@@ -95,21 +124,29 @@
       this.textElement = document.getElementById('text');
       this.text = new TextScreen(this.textElement);
       this.message = document.getElementById('message');
+      this.touch = document.getElementById('touch');
       this.again = document.getElementById('again');
       this.pauseButton = document.getElementById('pause');
+      this.saveButton = document.getElementById('save-keys');
+      this.fullscreenButton = document.getElementById('fullscreen');
+      this.status = document.getElementById('status');
       this.state = 'loading';  // loading, running, ended, refused, failed
       this.module = null;
       this.runs = 0;
+      this.replay = null;      // { name, bytes } of a key file for the next run
       this.resetRun();
     }
 
     resetRun() {
+      this.variant = 'a';
       this.pacing = 'display';
       this.pauseAt = 0;
       this.paused = false;
       this.keepChecksums = false;
       this.checksums = [];
       this.typedKeys = [];   // [frame, scan code] of every key the key buffer took
+      this.keyFile = '';     // the session as a key file: the lines made final,
+      this.keyFileHeld = ''; // and those of the frame on the screen
       this.keys = [];        // presses not yet taken by the machine
       this.report = '';      // all the program wrote to standard output
       this.exitCode = null;
@@ -117,7 +154,7 @@
       this.firstFrameAt = 0;
       this.lastFrameAt = 0;
       this.lastBreath = 0;
-      this.firstRetrace = undefined;
+      this.retrace = new velmicRetrace.VgaRetrace(BROWSER_CLOCK);
       this.stopAsked = false;
       this.lastFrame = new Uint8Array(SCREEN_BYTES);
       this.palette = new Uint8Array(768);
@@ -126,7 +163,8 @@
     }
 
     // machine: the page options as the address gave them.
-    configure(pacing, pauseAt, keepChecksums) {
+    configure(variant, pacing, pauseAt, keepChecksums) {
+      this.variant = variant;
       this.pacing = PACINGS[pacing];
       this.pauseAt = pauseAt;
       this.keepChecksums = keepChecksums;
@@ -147,13 +185,13 @@
       this.colours = colours;
     }
 
-    // machine: port 3DAh. The next animation frame, or the 70 Hz grid, or
-    // nothing; and no return while paused.
+    // machine: port 3DAh. No return while paused; then the next animation
+    // frame, or the next of the 70 Hz retraces, or nothing.
     async waitRetrace() {
-      if (this.pacing === 'display') await nextAnimationFrame();
-      else if (this.pacing === 'vga') await this.vgaRetrace();
-      else await this.breathe();
       while (this.paused && !this.stopAsked) await nextAnimationFrame();
+      if (this.pacing === 'display') await nextAnimationFrame();
+      else if (this.pacing === 'vga') await this.retrace.wait();
+      else await this.breathe();
     }
 
     // machine: whether waitRetrace() has anything to wait for; without
@@ -161,13 +199,6 @@
     retraceWaits() {
       return this.pacing !== 'none' || this.paused || this.stopAsked ||
         performance.now() - this.lastBreath >= BREATHE_EVERY_MS;
-    }
-
-    async vgaRetrace() {
-      const now = performance.now();
-      if (this.firstRetrace === undefined) this.firstRetrace = now;
-      const next = this.firstRetrace + Math.ceil((now - this.firstRetrace) / VGA_RETRACE_MS) * VGA_RETRACE_MS;
-      if (next > now) await sleep(next - now);
     }
 
     async breathe() {
@@ -219,6 +250,13 @@
     nextKey() { return this.keys.shift() ?? null; }
     // machine: a key the key buffer took, in the frame it was typed in.
     typed(frame, scan) { this.typedKeys.push([frame, scan]); }
+    // machine: the session's key file grew.
+    keyFileLines(finalLines, held) {
+      this.keyFile += finalLines;
+      this.keyFileHeld = held;
+    }
+    // machine: what is wrong with the key file just read ('' for nothing).
+    keyFileRead(error) { this.keyFileError = error; }
     // machine: INT 21h function 09h.
     writeText(text) {
       this.report += text;
@@ -228,7 +266,7 @@
     ended(code) { this.exitCode = code; }
     // machine: whether the page wants the run to end.
     breakRequested() { return this.stopAsked; }
-    // machine: the address cannot be run.
+    // machine: the address (or the key file with it) cannot be run.
     refuse(message) {
       this.failed('This address cannot be run: ' + message +
         '.\n\nThe page takes variant=a|b, frames=N, keys=FRAME:SCANCODE,..., timing=display|vga|none, pause=N.');
@@ -259,7 +297,7 @@
       const ratio = window.devicePixelRatio || 1;
       this.layoutRatio = window.devicePixelRatio;
       const box = this.stage.getBoundingClientRect();
-      const r = pictureRect(Math.floor(box.width), Math.floor(box.height));
+      const r = pictureAround(Math.floor(box.width), Math.floor(box.height), this.touchPads(box));
       for (const element of [this.canvas, this.textElement]) {
         element.style.left = r.x + 'px';
         element.style.top = r.y + 'px';
@@ -279,6 +317,15 @@
       this.fitTextWidth(r.w);
     }
 
+    // The touch buttons' pads in the stage, where a touch screen shows them.
+    touchPads(box) {
+      if (getComputedStyle(this.touch).display === 'none') return [];
+      return Array.from(this.touch.children, pad => {
+        const r = pad.getBoundingClientRect();
+        return { x: Math.floor(r.left - box.left), y: Math.floor(r.top - box.top), w: Math.ceil(r.width), h: Math.ceil(r.height) };
+      });
+    }
+
     // Monospace fonts differ in width: stretch the letters to 80 columns.
     fitTextWidth(width) {
       const probe = document.createElement('span');
@@ -292,47 +339,110 @@
       if (natural > 0) this.textElement.style.letterSpacing = (width - natural) / TEXT_COLS + 'px';
     }
 
+    // A run of the address, or of a key file's keys when one was loaded for
+    // it.
     async run() {
       this.resetRun();
       this.runs++;
       this.state = 'running';
       this.again.hidden = true;
       this.pauseButton.hidden = false;
+      this.saveButton.hidden = false;
       this.message.hidden = true;
       this.setPaused(false);
       this.stage.focus();
+      const replay = this.replay;
+      this.replay = null;
+      this.showStatus(replay ? 'Replaying ' + replay.name : '');
       let code;
+      const keys = replay ? this.copyToModule(replay.bytes) : 0;
       try {
-        code = await this.module.ccall('velmic_run', 'number', ['string'], [location.search], { async: true });
+        code = await this.module.ccall('velmic_run', 'number', ['string', 'number', 'number'],
+          [location.search, keys, replay ? replay.bytes.length : 0], { async: true });
       } catch (error) {
         this.state = 'failed';
         this.failed('The program stopped: ' + error);
         return;
+      } finally {
+        if (keys) this.module._free(keys);
       }
       this.exitCode = code;
       this.state = code === 2 ? 'refused' : 'ended';
       this.again.hidden = this.state !== 'ended';
       this.pauseButton.hidden = true;
+      this.saveButton.hidden = this.state !== 'ended';
       if (this.restartWanted) {
         this.restartWanted = false;
         this.run();
       }
     }
 
-    // Another variant or timing: the URL says which, and a run in progress
-    // ends through its exit sequence first.
+    // Another variant or timing: the URL says which.
     restart(parameter, value) {
       const params = new URLSearchParams(location.search);
       if (value === null) params.delete(parameter);
       else params.set(parameter, value);
       const search = params.toString();
       history.replaceState(null, '', search ? '?' + search : location.pathname);
+      this.startOver();
+    }
+
+    // A new run; one in progress ends through its exit sequence first.
+    startOver() {
       if (this.state === 'running') {
         this.restartWanted = true;
         this.stopAsked = true;
       } else if (this.state !== 'loading') {
         this.run();
       }
+    }
+
+    // `bytes` in the module's memory, for as long as the caller keeps them.
+    copyToModule(bytes) {
+      const at = this.module._malloc(Math.max(bytes.length, 1));
+      this.module.HEAPU8.set(bytes, at);
+      return at;
+    }
+
+    // The session so far as a key file, as --save-keys writes it.
+    saveKeys() {
+      const text = this.keyFile + this.keyFileHeld;
+      if (!text) return;
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(new Blob([text], { type: 'text/plain' }));
+      link.download = `velmic-${this.variant}-keys.txt`;
+      link.click();
+      setTimeout(() => URL.revokeObjectURL(link.href), 60_000);
+    }
+
+    // A key file to replay: read by the module as --keys @FILE reads one,
+    // and, when it is good, typed in a new run in place of the address's
+    // keys. A bad one leaves the run on the screen alone. (The module is
+    // called directly: ccall would take the run it holds for its own.)
+    async loadKeys(file) {
+      if (this.state === 'loading') return;
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      const at = this.copyToModule(bytes);
+      this.keyFileError = '';
+      this.module._velmic_read_key_file(at, bytes.length);
+      this.module._free(at);
+      if (this.keyFileError) {
+        this.showStatus(`Cannot replay ${file.name}: ${this.keyFileError}`);
+        return;
+      }
+      this.replay = { name: file.name, bytes };
+      this.startOver();
+    }
+
+    showStatus(text) {
+      this.status.textContent = text;
+      this.status.hidden = !text;
+    }
+
+    toggleFullscreen() {
+      if (document.fullscreenElement) document.exitFullscreen();
+      else document.documentElement.requestFullscreen({ navigationUI: 'hide' }).catch(() => {});
+      this.stage.focus();
     }
 
     listen() {
@@ -354,6 +464,34 @@
       this.pauseButton.addEventListener('click', () => {
         this.setPaused(!this.paused);
         this.stage.focus();
+      });
+      this.saveButton.addEventListener('click', () => {
+        this.saveKeys();
+        this.stage.focus();
+      });
+      const keyFile = document.getElementById('key-file');
+      document.getElementById('load-keys').addEventListener('click', () => keyFile.click());
+      keyFile.addEventListener('change', () => {
+        if (keyFile.files.length > 0) this.loadKeys(keyFile.files[0]);
+        keyFile.value = '';
+        this.stage.focus();
+      });
+      // A file dropped anywhere on the page is a key file to replay.
+      const carriesFiles = event => event.dataTransfer?.types.includes('Files');
+      document.addEventListener('dragover', event => {
+        if (!carriesFiles(event)) return;
+        event.preventDefault();
+        event.dataTransfer.dropEffect = 'copy';
+      });
+      document.addEventListener('drop', event => {
+        if (!carriesFiles(event)) return;
+        event.preventDefault();
+        if (event.dataTransfer.files.length > 0) this.loadKeys(event.dataTransfer.files[0]);
+      });
+      this.fullscreenButton.hidden = !document.fullscreenEnabled;
+      this.fullscreenButton.addEventListener('click', () => this.toggleFullscreen());
+      document.addEventListener('fullscreenchange', () => {
+        this.fullscreenButton.textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
       });
       const variant = document.getElementById('variant');
       const vga = document.getElementById('vga');
@@ -399,6 +537,8 @@
         get framesShown() { return page.framesShown; },
         get checksums() { return page.checksums.slice(); },
         get typedKeys() { return page.typedKeys.map(k => k.slice()); },
+        get keyFile() { return page.keyFile + page.keyFileHeld; },
+        get status() { return page.status.hidden ? '' : page.status.textContent; },
         get report() { return page.report; },
         get exitCode() { return page.exitCode; },
         get paused() { return page.paused; },
@@ -419,8 +559,10 @@
   window.velmic = page.view();
   page.listen();
   page.layout();
+  const oneFile = document.querySelector('script[src="velmic.js"]') === null;  // velmic.html
   createVelmic({ page }).then(module => {
     page.module = module;
     page.run();
-  }, error => page.failed('The program did not load: ' + error));
+  }, error => page.failed(location.protocol === 'file:' && !oneFile
+    ? `${FROM_DISK_HINT}\n\n(${error})` : 'The program did not load: ' + error));
 })();

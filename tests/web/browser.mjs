@@ -1,4 +1,5 @@
-// The system's Chromium, headless, and a static server for the page's files.
+// The system's Chromium (or Firefox), headless, and a static server for the
+// page's files.
 import http from 'node:http';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -25,14 +26,22 @@ export function serve(root) {
   })));
 }
 
-export async function launch() {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'velmic-chromium-'));
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium', headless: true, args,
-  });
+// The system's Firefox (Debian's firefox-esr), where it is installed.
+export const FIREFOX = process.env.FIREFOX ?? '/usr/bin/firefox-esr';
+export const haveFirefox = () => fs.existsSync(FIREFOX);
+
+// `kind` is 'chromium' or 'firefox'.
+export async function launch(kind = 'chromium') {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), `velmic-${kind}-`));
+  let browser;
+  if (kind === 'firefox') {
+    browser = await puppeteer.launch({ browser: 'firefox', executablePath: FIREFOX, headless: true, userDataDir: profile });
+  } else {
+    const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
+    if (process.getuid?.() === 0) args.push('--no-sandbox');
+    browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium', headless: true, args });
+  }
   const close = browser.close.bind(browser);
   browser.close = async () => { await close(); fs.rmSync(profile, { recursive: true, force: true }); };
   return browser;

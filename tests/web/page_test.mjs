@@ -1,51 +1,22 @@
 // The page in a real headless Chromium, against the native program run by
 // the same test: the same frames, the same pixels on the canvas, real keys,
-// bad addresses, and the page's speed and size.
+// bad addresses, and the page's speed and size. (Its 70 Hz, its layout,
+// key files and the page from the disk have files of their own here.)
 //
 //   node --test tests/web/        (VELMIC_SITE, VELMIC_A, VELMIC_B: where the builds are)
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 
 import { launch, serve } from './browser.mjs';
 import { decodePng } from './png.mjs';
+import {
+  DESKTOP, KEY_SCRIPT, NATIVE, REPORT, SCREEN_H, SCREEN_W, SITE, checksum, endOf, nativeFrames, openPage, until,
+} from './support.mjs';
 
-const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const SITE = path.resolve(process.env.VELMIC_SITE ?? path.join(ROOT, 'build-web/web/site'));
-const NATIVE = {
-  a: process.env.VELMIC_A ?? path.join(ROOT, 'build/velmic-a'),
-  b: process.env.VELMIC_B ?? path.join(ROOT, 'build/velmic-b'),
-};
-const SCREEN_W = 320, SCREEN_H = 200, SCREEN_BYTES = SCREEN_W * SCREEN_H;
-const REPORT = /^\r\n\d{3}\.\d{2} klatek\/sek$/;
-// Every control key, keys behind a control key in one frame (flushed with
-// it), a hundred frames of nothing, then more steps.
-const KEY_SCRIPT = '3:4B,5:4B,5:4D,9:48,12:50,12:01,20:4E,21:4E,22:4E,30:4A,40:4D,41:4D,42:4D,43:4B,' +
-  '150:48,151:48,152:48,160:4E,200:50,201:50,202:4B,250:4A,280:4D';
 const SCRIPT_FRAMES = 300;
-
-// FNV-1a, 32 bits: the page keeps one per frame shown, in the same way.
-function checksum(bytes) {
-  let h = 0x811c9dc5;
-  for (let i = 0; i < bytes.length; i++) h = Math.imul(h ^ bytes[i], 0x01000193);
-  return (h >>> 0).toString(16).padStart(8, '0');
-}
-
-// The native program's frames for the same run, from its --dump.
-function nativeFrames(variant, args) {
-  const dump = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'velmic-web-')), 'frames.raw');
-  const run = spawnSync(NATIVE[variant], ['--headless', '--dump', dump, ...args], { encoding: 'latin1' });
-  assert.equal(run.status, 1, run.stderr);
-  assert.match(run.stdout, REPORT);
-  const bytes = fs.readFileSync(dump);
-  fs.rmSync(path.dirname(dump), { recursive: true });
-  assert.equal(bytes.length % SCREEN_BYTES, 0);
-  return Array.from({ length: bytes.length / SCREEN_BYTES }, (_, f) => bytes.subarray(f * SCREEN_BYTES, (f + 1) * SCREEN_BYTES));
-}
 
 const dacTo8bit = level => Math.floor(((level & 63) * 255 + 31) / 63);
 
@@ -60,21 +31,7 @@ after(async () => {
   await site?.close();
 });
 
-async function open(query, viewport = { width: 800, height: 600, deviceScaleFactor: 1 }) {
-  const page = await browser.newPage();
-  const errors = [];
-  page.on('pageerror', error => errors.push(error.message));
-  page.errors = errors;
-  await page.setViewport(viewport);
-  await page.goto(site.url + query);
-  return page;
-}
-
-async function until(page, condition, arg, timeout = 60_000) {
-  await page.waitForFunction(condition, { timeout, polling: 50 }, arg);
-}
-
-const endOf = page => until(page, () => velmic.state === 'ended' || velmic.state === 'refused');
+const open = (query, viewport = DESKTOP) => openPage(browser, site.url + query, viewport);
 
 describe('the same frames as the native program', () => {
   for (const [variant, timing] of [['a', 'display'], ['b', 'vga']]) {
@@ -262,6 +219,7 @@ describe('bad addresses', () => {
     ['?frames=abc', "frames: 'abc' is not a positive whole number"],
     ['?frames=0', "frames: '0' is not a positive whole number"],
     ['?variant=c', "variant: 'c' is not a or b"],
+    ['?pause=0', "pause: '0' is not a frame number from 1"],
     ['?frame=10', "unknown parameter 'frame'"],
     ['?keys=1:%1b%5b2J', 'keys: entry 1: the scan code must be two hex digits'],
   ];
@@ -315,12 +273,18 @@ describe('speed and size', () => {
     console.log(line);
   });
 
-  test('the page is at most 250 KB before compression', t => {
+  // velmic.html, the page in one file for the disk, is no file the page
+  // loads: it has a limit of its own.
+  test('the page is at most 250 KB before compression, and the page in one file 350 KB', t => {
     const files = fs.readdirSync(SITE).filter(name => fs.statSync(path.join(SITE, name)).isFile());
-    const sizes = files.map(name => [name, fs.statSync(path.join(SITE, name)).size]);
+    const sizes = files.filter(name => name !== 'velmic.html').map(name => [name, fs.statSync(path.join(SITE, name)).size]);
     const total = sizes.reduce((sum, [, size]) => sum + size, 0);
-    t.diagnostic(sizes.map(([name, size]) => `${name} ${size}`).join(', ') + `: ${total} bytes`);
-    for (const name of ['index.html', 'page.js', 'page.css', 'velmic.js', 'velmic.wasm']) assert.ok(files.includes(name), name);
+    const oneFile = fs.statSync(path.join(SITE, 'velmic.html')).size;
+    t.diagnostic(sizes.map(([name, size]) => `${name} ${size}`).join(', ') + `: ${total} bytes; velmic.html ${oneFile}`);
+    for (const name of ['index.html', 'retrace.js', 'page.js', 'page.css', 'velmic.js', 'velmic.wasm']) {
+      assert.ok(files.includes(name), name);
+    }
     assert.ok(total <= 250_000, `${total} bytes`);
+    assert.ok(oneFile <= 350_000, `velmic.html: ${oneFile} bytes`);
   });
 });

@@ -90,6 +90,7 @@ void Machine::flush_keys() {
 void Machine::write_text(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
+  if (!text.empty()) text_line_open_ = text.back() != '\n';
 }
 
 void Machine::terminate(int code) {
@@ -98,7 +99,7 @@ void Machine::terminate(int code) {
   for (auto& sink : sinks_) {
     std::string error;
     if (!sink->finish(error)) {
-      std::fprintf(stderr, "velmic: %s\n", printable(error).c_str());
+      failures_.push_back(error);
       exit_code_ = 2;
     }
   }

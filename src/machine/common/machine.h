@@ -46,6 +46,11 @@ class Machine : public Platform {
   void terminate(int code) override;
 
   int exit_code() const { return exit_code_; }
+  // The files that could not be written whole, one line each, for the
+  // program to print once the run is over.
+  const std::vector<std::string>& failures() const { return failures_; }
+  // The text written last did not end its line (the report never does).
+  bool text_line_open() const { return text_line_open_; }
   const std::array<uint8_t, SCREEN_BYTES>& screen() const { return screen_; }
   const std::array<uint8_t, PALETTE_BYTES>& palette() const { return dac_; }
   uint64_t frames_shown() const { return frames_shown_; }
@@ -83,6 +88,8 @@ class Machine : public Platform {
   std::atomic<bool> end_requested_ = false;
   bool end_seen_ = false;                        // the sinks were told of the end
   int exit_code_ = 0;
+  std::vector<std::string> failures_;
+  bool text_line_open_ = false;
 };
 
 }  // namespace velmic

@@ -10,9 +10,14 @@ std::string named(std::string_view shown, const std::string& message) { return s
 
 // A frame number from 1 into `to`.
 std::string set_frame_number(std::optional<uint64_t>& to, std::string_view shown, const std::string& value) {
+  const std::string too_large =
+      named(shown, ": " + value + " is too large (at most " + std::to_string(MAX_FRAMES) + ")");
   uint64_t n = 0;
-  if (!parse_count(value, n) || n == 0) return named(shown, ": '" + value + "' is not a positive whole number");
-  if (n > MAX_FRAMES) return named(shown, ": " + value + " is too large");
+  // Digits alone that do not fit in 64 bits are a whole number too.
+  const bool digits = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
+  if (digits && !parse_count(value, n)) return too_large;
+  if (!digits || n == 0) return named(shown, ": '" + value + "' is not a positive whole number");
+  if (n > MAX_FRAMES) return too_large;
   to = n;
   return "";
 }
@@ -25,6 +30,10 @@ std::string set_file(std::string& to, std::string_view shown, const std::string&
 
 std::string set_help(Options& o, std::string_view, const std::string&) {
   o.help = true;
+  return "";
+}
+std::string set_version(Options& o, std::string_view, const std::string&) {
+  o.version = true;
   return "";
 }
 
@@ -46,6 +55,15 @@ std::string set_screenshot(Options& o, std::string_view shown, const std::string
 }
 std::string set_record(Options& o, std::string_view shown, const std::string& value) {
   return set_file(o.record, shown, value);
+}
+constexpr uint64_t MAX_CAPTURE_SCALE = 8;  // 2560 x 1920
+
+std::string set_capture_4_3(Options& o, std::string_view shown, const std::string& value) {
+  uint64_t n = 0;
+  if (!parse_count(value, n) || n == 0 || n > MAX_CAPTURE_SCALE)
+    return named(shown, ": '" + value + "' is not a whole number from 1 to " + std::to_string(MAX_CAPTURE_SCALE));
+  o.capture_4_3 = static_cast<uint32_t>(n);
+  return "";
 }
 std::string set_save_keys(Options& o, std::string_view shown, const std::string& value) {
   return set_file(o.save_keys, shown, value);
@@ -79,7 +97,16 @@ constexpr OptionSpec COMMON_OPTIONS[] = {
      .help = "every frame shown, as a looping animated GIF",
      .set = set_record,
      .synopsis = "[--record FILE.gif]"},
+    {.name = "--capture-4-3",
+     .value = "N",
+     .help = "screenshot and recording at the monitor's 4:3, N x 320 x 240",
+     .set = set_capture_4_3},
     {.name = "--help", .value = "", .help = "this text", .set = set_help, .synopsis = "-"},
+    {.name = "--version",
+     .value = "",
+     .help = "the program's name and version",
+     .set = set_version,
+     .synopsis = "-"},
 };
 
 }  // namespace

@@ -38,13 +38,20 @@ struct OptionSpec {
 };
 
 // The window's own options.
+struct WindowSize {
+  int width = 960, height = 720;  // three times 320, and 4:3
+  bool operator==(const WindowSize&) const = default;
+};
+
 struct WindowSettings {
   bool fullscreen = false;    // --fullscreen
   bool display_rate = false;  // --display-rate: the retrace wait is the display's vsync
+  WindowSize size;            // --window-size: out of full screen
 };
 
 struct Options {
   bool help = false;
+  bool version = false;
   const Backend* backend = nullptr;             // the backend asked for by its flag, null to choose
   std::vector<const OptionSpec*> backend_options;  // a backend's own options given, in order
   std::optional<uint64_t> frames;               // end after this many frames
@@ -53,6 +60,7 @@ struct Options {
   std::string screenshot;                       // indexed PNG
   std::optional<uint64_t> screenshot_frame;
   std::string record;                           // animated GIF
+  uint32_t capture_4_3 = 0;                     // the captures at 4:3, this times 320 x 240; 0: as the screen
   std::string save_keys;                        // the keys typed, for --keys @FILE
   WindowSettings window;
 };

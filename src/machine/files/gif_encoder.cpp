@@ -20,10 +20,6 @@ void put_colour_table(std::vector<uint8_t>& out, const std::array<uint8_t, PALET
   for (uint8_t level : palette) out.push_back(dac_to_8bit(level));
 }
 
-bool row_differs(const uint8_t* a, const uint8_t* b, int y) {
-  return std::memcmp(a + y * SCREEN_W, b + y * SCREEN_W, SCREEN_W) != 0;
-}
-
 }  // namespace
 
 bool GifEncoder::open(const std::string& path, std::string& error) {
@@ -36,19 +32,21 @@ bool GifEncoder::open(const std::string& path, std::string& error) {
 
 void GifEncoder::add(const Picture& frame) {
   if (failed_) return;
-  if (held_ && frame.same_image(*held_) && held_delay_ + FRAME_DELAY_CS <= MAX_DELAY_CS) {
+  capture_pixels(frame.pixels, size_, incoming_.pixels);
+  incoming_.palette = frame.palette;
+  if (holding_ && incoming_ == held_ && held_delay_ + FRAME_DELAY_CS <= MAX_DELAY_CS) {
     held_delay_ += FRAME_DELAY_CS;
     return;
   }
-  if (held_) write_held();
+  if (holding_) write_held();
   if (failed_) return;
-  if (!held_) held_ = std::make_unique<Picture>();
-  *held_ = frame;
+  std::swap(held_, incoming_);
+  holding_ = true;
   held_delay_ = FRAME_DELAY_CS;
 }
 
 bool GifEncoder::finish(std::string& error) {
-  if (!failed_ && !held_) fail(file_.path() + ": no frame was shown");
+  if (!failed_ && !holding_) fail(file_.path() + ": no frame was shown");
   if (!failed_) write_held();
   if (!failed_) {
     bytes_.push_back(0x3B);  // the trailer
@@ -60,36 +58,40 @@ bool GifEncoder::finish(std::string& error) {
 }
 
 void GifEncoder::write_held() {
-  if (!shown_) {
-    write_header(held_->palette);
-    shown_ = std::make_unique<Picture>();
+  if (first_image_) {
+    write_header(held_.palette);
+    shown_.pixels.assign(size_.pixels(), 0);
   }
   // Pixels left from an image in another palette would change colour: a
   // new palette takes a whole image.
-  const bool whole = first_image_ || held_->palette != shown_->palette;
-  write_image(whole ? Area{0, 0, SCREEN_W, SCREEN_H} : changed_area(), whole);
+  const bool whole = first_image_ || held_.palette != shown_.palette;
+  write_image(whole ? Area{0, 0, size_.width, size_.height} : changed_area(), whole);
   write_out();
-  *shown_ = *held_;
+  shown_ = held_;
   first_image_ = false;
+}
+
+bool GifEncoder::row_differs(int y) const {
+  const size_t at = static_cast<size_t>(y) * static_cast<size_t>(size_.width);
+  return std::memcmp(shown_.pixels.data() + at, held_.pixels.data() + at, static_cast<size_t>(size_.width)) != 0;
 }
 
 // The smallest rectangle holding every pixel that differs from the screen;
 // a single pixel when none does (an image needs at least one).
 GifEncoder::Area GifEncoder::changed_area() const {
-  const uint8_t* before = shown_->pixels.data();
-  const uint8_t* after = held_->pixels.data();
+  const int width = size_.width, height = size_.height;
   int top = 0;
-  while (top < SCREEN_H && !row_differs(before, after, top)) ++top;
-  if (top == SCREEN_H) return {0, 0, 1, 1};
-  int bottom = SCREEN_H - 1;
-  while (!row_differs(before, after, bottom)) --bottom;
-  int left = SCREEN_W - 1, right = 0;
+  while (top < height && !row_differs(top)) ++top;
+  if (top == height) return {0, 0, 1, 1};
+  int bottom = height - 1;
+  while (!row_differs(bottom)) --bottom;
+  int left = width - 1, right = 0;
   for (int y = top; y <= bottom; ++y) {
-    const uint8_t* a = before + y * SCREEN_W;  // row y before
-    const uint8_t* b = after + y * SCREEN_W;   // row y after
+    const uint8_t* a = shown_.pixels.data() + static_cast<size_t>(y) * width;  // row y before
+    const uint8_t* b = held_.pixels.data() + static_cast<size_t>(y) * width;   // row y after
     for (int x = 0; x < left; ++x)
       if (a[x] != b[x]) left = x;
-    for (int x = SCREEN_W - 1; x > right; --x)
+    for (int x = width - 1; x > right; --x)
       if (a[x] != b[x]) right = x;
   }
   return {left, top, right - left + 1, bottom - top + 1};
@@ -99,8 +101,8 @@ GifEncoder::Area GifEncoder::changed_area() const {
 int GifEncoder::unused_index(const Area& area) const {
   std::array<uint8_t, 256> used{};
   for (int y = area.top; y < area.top + area.height; ++y) {
-    const uint8_t* now = held_->pixels.data() + y * SCREEN_W;
-    const uint8_t* before = shown_->pixels.data() + y * SCREEN_W;
+    const uint8_t* now = held_.pixels.data() + static_cast<size_t>(y) * size_.width;
+    const uint8_t* before = shown_.pixels.data() + static_cast<size_t>(y) * size_.width;
     for (int x = area.left; x < area.left + area.width; ++x) used[now[x]] |= now[x] != before[x];
   }
   for (int i = 0; i < 256; ++i)
@@ -112,8 +114,8 @@ void GifEncoder::write_header(const std::array<uint8_t, PALETTE_BYTES>& palette)
   global_palette_ = palette;
   static const char SIGNATURE[] = "GIF89a";
   bytes_.insert(bytes_.end(), SIGNATURE, SIGNATURE + 6);
-  put16(bytes_, SCREEN_W);
-  put16(bytes_, SCREEN_H);
+  put16(bytes_, size_.width);
+  put16(bytes_, size_.height);
   bytes_.push_back(0xF7);  // a global table of 256 entries, 8 bits a component
   bytes_.push_back(0);     // background colour
   bytes_.push_back(0);     // no pixel aspect ratio given
@@ -134,16 +136,16 @@ void GifEncoder::write_image(const Area& area, bool whole) {
   bytes_.push_back(static_cast<uint8_t>(transparent == LzwEncoder::NO_TRANSPARENT ? 0 : transparent));
   bytes_.push_back(0);
 
-  const bool local = held_->palette != global_palette_;
+  const bool local = held_.palette != global_palette_;
   bytes_.push_back(0x2C);
   put16(bytes_, area.left);
   put16(bytes_, area.top);
   put16(bytes_, area.width);
   put16(bytes_, area.height);
   bytes_.push_back(local ? 0x87 : 0);  // a local table of 256 entries, not interlaced
-  if (local) put_colour_table(bytes_, held_->palette);
-  const size_t at = static_cast<size_t>(area.top) * SCREEN_W + static_cast<size_t>(area.left);
-  lzw_.encode(held_->pixels.data() + at, shown_->pixels.data() + at, SCREEN_W, area.width, area.height,
+  if (local) put_colour_table(bytes_, held_.palette);
+  const size_t at = static_cast<size_t>(area.top) * size_.width + static_cast<size_t>(area.left);
+  lzw_.encode(held_.pixels.data() + at, shown_.pixels.data() + at, size_.width, area.width, area.height,
               transparent, bytes_);
 }
 

@@ -11,7 +11,8 @@
 // all 256 indices is written without one. Decoding gives back every frame
 // exactly, palette index for palette index. The global colour table is the
 // palette of the first frame (6-bit levels scaled to 8 bits); a frame shown
-// in another palette is written whole, opaque, with a local table.
+// in another palette is written whole, opaque, with a local table. The
+// images are the screen's 320 x 200 or, at 4:3, larger (capture.h).
 #pragma once
 
 #include <array>
@@ -20,9 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "machine/common/picture.h"
+#include "machine/files/capture.h"
 #include "machine/files/gif_lzw.h"
 #include "machine/host/output_file.h"
-#include "machine/common/picture.h"
 
 namespace velmic {
 
@@ -34,6 +36,7 @@ class GifEncoder {
  public:
   static constexpr int FRAME_DELAY_CS = 2;  // hundredths of a second
 
+  explicit GifEncoder(CaptureSize size = {}) : size_(size) {}
   bool open(const std::string& path, std::string& error);
   void add(const Picture& frame);
   bool finish(std::string& error);
@@ -41,6 +44,12 @@ class GifEncoder {
  private:
   struct Area {
     int left, top, width, height;
+  };
+  // A frame as the GIF holds it: at the capture's size.
+  struct Image {
+    std::vector<uint8_t> pixels;
+    std::array<uint8_t, PALETTE_BYTES> palette{};
+    bool operator==(const Image&) const = default;
   };
 
   void write_held();
@@ -50,14 +59,18 @@ class GifEncoder {
   void write_image(const Area& area, bool whole);
   void write_out();
   bool fail(const std::string& message);
+  bool row_differs(int y) const;
 
+  CaptureSize size_;
   OutputFile file_;
   std::vector<uint8_t> bytes_;  // what goes to the file next
   LzwEncoder lzw_;
   std::array<uint8_t, PALETTE_BYTES> global_palette_{};
-  std::unique_ptr<Picture> held_;   // the frame waiting for its delay
-  int held_delay_ = 0;                // its delay so far, centiseconds
-  std::unique_ptr<Picture> shown_;  // the screen as the images so far leave it
+  Image incoming_;                  // the frame being added
+  Image held_;                      // the frame waiting for its delay
+  bool holding_ = false;            // held_ holds one
+  int held_delay_ = 0;              // its delay so far, centiseconds
+  Image shown_;                     // the screen as the images so far leave it
   bool first_image_ = true;
   bool failed_ = false;
   std::string error_;

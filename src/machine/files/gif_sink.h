@@ -4,9 +4,11 @@
 // Encoding runs on a thread of its own, fed through a bounded queue: the
 // frame loop only copies the frame into the queue, and waits only when the
 // encoder is a whole queue behind. Memory does not grow with the length of
-// the recording: QUEUE_FRAMES copies in the queue, two in the encoder and
-// its tables, about 1.2 MB in all; the GIF goes to the file as it is
-// encoded.
+// the recording: QUEUE_FRAMES copies in the queue, three images in the
+// encoder and its tables, about 1.2 MB in all (at 4:3, the encoder's images
+// are N x N times larger); the GIF goes to the file as it is encoded. At
+// 4:3 the encoder keeps up with 70 frames a second up to N = 4 (about 100
+// a second there, 30 at N = 8); beyond, the queue holds the frame loop back.
 #pragma once
 
 #include <array>
@@ -27,8 +29,9 @@ class GifSink final : public FrameSink {
  public:
   static constexpr size_t QUEUE_FRAMES = 16;
 
-  // Null, with `error` set, when the file cannot be written.
-  static std::unique_ptr<GifSink> open(const std::string& path, std::string& error);
+  // Frames written at `size`. Null, with `error` set, when the file cannot
+  // be written or its name is not a GIF's.
+  static std::unique_ptr<GifSink> open(const std::string& path, std::string& error, CaptureSize size = {});
   explicit GifSink(std::unique_ptr<GifEncoder> encoder);
   ~GifSink() override;  // an unfinished recording is discarded
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <vector>
 
 #include "machine/common/pixels.h"
 
@@ -23,7 +24,8 @@ void write_to_file(png_structp png, png_bytep data, size_t size) {
 void flush_nothing(png_structp) {}  // OutputFile::commit() flushes
 
 // Only trivially destructible locals here: a long jump skips destructors.
-bool encode_png(OutputFile& file, const uint8_t* pixels, const png_color* colours) {
+// `rows` holds a pointer to each of the image's rows.
+bool encode_png(OutputFile& file, CaptureSize size, png_bytep* rows, const png_color* colours) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, on_png_error, on_png_warning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -31,16 +33,14 @@ bool encode_png(OutputFile& file, const uint8_t* pixels, const png_color* colour
     png_destroy_write_struct(&png, nullptr);
     return false;
   }
-  png_bytep rows[SCREEN_H];
-  for (int y = 0; y < SCREEN_H; ++y) rows[y] = const_cast<png_bytep>(pixels + y * SCREEN_W);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
   png_set_write_fn(png, &file, write_to_file, flush_nothing);
   png_set_compression_level(png, 9);
-  png_set_IHDR(png, info, SCREEN_W, SCREEN_H, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(size.width), static_cast<png_uint_32>(size.height), 8,
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, colours, 256);
   png_set_rows(png, info, rows);
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
@@ -51,8 +51,11 @@ bool encode_png(OutputFile& file, const uint8_t* pixels, const png_color* colour
 }  // namespace
 
 std::unique_ptr<PngSink> PngSink::open(const std::string& path, std::optional<uint64_t> wanted,
-                                       std::string& error) {
+                                       std::string& error, CaptureSize size) {
+  error = check_capture_name(path, "a screenshot", "PNG", "png");
+  if (!error.empty()) return nullptr;
   auto sink = std::make_unique<PngSink>();
+  sink->size_ = size;
   if (!sink->file_.open(path)) {
     error = sink->file_.error();
     return nullptr;
@@ -81,7 +84,11 @@ bool PngSink::finish(std::string& error) {
   png_color colours[256];
   for (int i = 0; i < 256; ++i)
     colours[i] = {dac_to_8bit(palette_[3 * i]), dac_to_8bit(palette_[3 * i + 1]), dac_to_8bit(palette_[3 * i + 2])};
-  const bool encoded = encode_png(file_, pixels_.data(), colours);
+  std::vector<uint8_t> pixels;
+  capture_pixels(pixels_, size_, pixels);
+  std::vector<png_bytep> rows(static_cast<size_t>(size_.height));
+  for (size_t y = 0; y < rows.size(); ++y) rows[y] = pixels.data() + y * static_cast<size_t>(size_.width);
+  const bool encoded = encode_png(file_, size_, rows.data(), colours);
   if (encoded && file_.commit()) return true;
   // A failed write has its own message; anything else libpng refused.
   error = !file_.error().empty() ? file_.error() : file_.path() + ": cannot encode the PNG";

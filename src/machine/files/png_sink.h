@@ -1,8 +1,9 @@
 // --screenshot: one frame shown, as an indexed PNG.
 //
-// The image is 320 x 200 with 8-bit palette indices, exactly the bytes of
-// the screen, and a 256-entry palette: the DAC's 6-bit components scaled to
-// 8 bits. The frame is kept in memory and written when the run is over.
+// The image is 8-bit palette indices, exactly the bytes of the screen (at
+// 320 x 200, or at 4:3: capture.h), and a 256-entry palette: the DAC's 6-bit
+// components scaled to 8 bits. The frame is kept in memory and written when
+// the run is over.
 #pragma once
 
 #include <array>
@@ -11,17 +12,19 @@
 #include <optional>
 #include <string>
 
-#include "machine/host/output_file.h"
 #include "machine/common/sink.h"
+#include "machine/files/capture.h"
+#include "machine/host/output_file.h"
 
 namespace velmic {
 
 class PngSink final : public FrameSink {
  public:
-  // Keeps frame `wanted`, or the last frame shown when there is none. Null,
-  // with `error` set, when the file cannot be written.
+  // Keeps frame `wanted`, or the last frame shown when there is none, to be
+  // written at `size`. Null, with `error` set, when the file cannot be
+  // written or its name is not a PNG's.
   static std::unique_ptr<PngSink> open(const std::string& path, std::optional<uint64_t> wanted,
-                                       std::string& error);
+                                       std::string& error, CaptureSize size = {});
 
   void frame(uint64_t number, Frame pixels, Palette palette) override;
   // Fails, leaving no file, when the wanted frame was never shown.
@@ -29,6 +32,7 @@ class PngSink final : public FrameSink {
 
  private:
   OutputFile file_;
+  CaptureSize size_;
   std::optional<uint64_t> wanted_;
   uint64_t kept_ = 0;         // number of the frame in pixels_, 0 while none is
   uint64_t last_shown_ = 0;   // number of the last frame seen

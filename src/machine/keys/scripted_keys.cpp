@@ -16,9 +16,10 @@ int hex_digit(char c) {
 }
 
 bool parse_count(std::string_view text, uint64_t& value) {
-  if (text.empty() || text.size() > 20) return false;
+  if (text.empty()) return false;
   for (char c : text)
     if (c < '0' || c > '9') return false;
+  // from_chars refuses a number too large for 64 bits, leading zeros or not.
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc() && end == text.data() + text.size();
 }
@@ -27,14 +28,16 @@ namespace {
 
 std::string too_many_keys() { return "more than " + std::to_string(MAX_SCRIPTED_KEYS) + " keys"; }
 
-// A line of a key file without its comment and the blanks around the rest.
-std::string_view entry_of(std::string_view line) {
-  line = line.substr(0, line.find('#'));
+// An entry without the blanks around it, in a key file's line or a list.
+std::string_view without_blanks(std::string_view entry) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-  while (!line.empty() && blank(line.front())) line.remove_prefix(1);
-  while (!line.empty() && blank(line.back())) line.remove_suffix(1);
-  return line;
+  while (!entry.empty() && blank(entry.front())) entry.remove_prefix(1);
+  while (!entry.empty() && blank(entry.back())) entry.remove_suffix(1);
+  return entry;
 }
+
+// A line of a key file without its comment and the blanks around the rest.
+std::string_view entry_of(std::string_view line) { return without_blanks(line.substr(0, line.find('#'))); }
 
 // Longer lines are refused: no key file needs them, and a file that is no
 // key file at all (say, a binary without line ends) is given up on quickly.
@@ -62,8 +65,8 @@ std::string parse_key_list(const std::string& list, std::vector<ScriptedKey>& ke
     size_t comma = list.find(',', pos);
     if (comma == std::string::npos) comma = list.size();
     ScriptedKey key{};
-    const std::string e =
-        parse_key_entry(std::string_view(list).substr(pos, comma - pos), keys.empty() ? 1 : keys.back().frame, key);
+    const std::string_view entry = without_blanks(std::string_view(list).substr(pos, comma - pos));
+    const std::string e = parse_key_entry(entry, keys.empty() ? 1 : keys.back().frame, key);
     if (!e.empty()) return "entry " + std::to_string(keys.size() + 1) + ": " + e;
     if (keys.size() == MAX_SCRIPTED_KEYS) return too_many_keys();
     keys.push_back(key);

@@ -28,7 +28,8 @@ inline constexpr uint64_t MAX_FRAMES = 1'000'000'000'000ULL;
 inline constexpr size_t MAX_SCRIPTED_KEYS = 1'000'000;
 
 // The text forms the command line, key files and the page's address share:
-// a hex digit's value (-1 for none), and a whole number of digits alone.
+// a hex digit's value (-1 for none), and a whole number of digits alone
+// (false too when it does not fit in 64 bits).
 int hex_digit(char c);
 bool parse_count(std::string_view text, uint64_t& value);
 
@@ -36,8 +37,8 @@ bool parse_count(std::string_view text, uint64_t& value);
 // `previous` is the frame of the entry before it (1 for the first).
 std::string parse_key_entry(std::string_view entry, uint64_t previous, ScriptedKey& key);
 
-// "F:SC,F:SC,...", appended to `keys`. "" when good, else one line naming
-// the entry.
+// "F:SC,F:SC,...", appended to `keys`; blanks around an entry are skipped,
+// as in a key file. "" when good, else one line naming the entry.
 std::string parse_key_list(const std::string& list, std::vector<ScriptedKey>& keys);
 
 // Reads a key file's text as it comes, in pieces of any size, appending
@@ -84,6 +85,9 @@ class KeyFileText {
   std::string ended_from_outside(uint64_t frame);
   // The run is over: whatever is held.
   std::string finish() { return frame_shown(); }
+  // The lines held back as they stand: with those made final, the key
+  // file of the session so far.
+  const std::string& held() const { return held_; }
 
  private:
   std::string hold_for(uint64_t frame);

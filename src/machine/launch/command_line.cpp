@@ -46,6 +46,8 @@ bool given(const Options& o, std::string_view name) {
 // What no single option can check: how the options go together.
 std::string check_together(const Options& o, BackendTable backends) {
   if (o.screenshot_frame && o.screenshot.empty()) return "--screenshot-frame needs --screenshot";
+  if (o.capture_4_3 != 0 && o.screenshot.empty() && o.record.empty())
+    return "--capture-4-3 needs --screenshot or --record";
   if (o.screenshot_frame && o.frames && *o.screenshot_frame > *o.frames)
     return "--screenshot-frame: frame " + std::to_string(*o.screenshot_frame) + " comes after the last frame " +
            std::to_string(*o.frames);
@@ -106,7 +108,7 @@ ParseResult parse_options(const std::vector<std::string>& args, BackendTable bac
     if (std::string e = option->set(o, name, value); !e.empty()) return fail(e);
     if (own) o.backend_options.push_back(option);
   }
-  if (o.help) return result;
+  if (o.help || o.version) return result;
   if (std::string e = check_together(o, backends); !e.empty()) return fail(e);
   return result;
 }
@@ -134,6 +136,9 @@ void help_lines(std::string& text, const OptionSpec& o, std::string_view prefix)
     help.remove_prefix(help_end + 1);
   }
 }
+
+// --help and --version come last, after every option of a run.
+bool about_the_program(const OptionSpec& o) { return o.name == "--help" || o.name == "--version"; }
 
 void help_line(std::string& text, std::string left, std::string_view help) {
   left.resize(std::max<size_t>(left.size() + 1, 22), ' ');
@@ -176,11 +181,11 @@ std::string usage(const std::string& program, BackendTable backends) {
   for (const Backend* b : backends)
     if (!b->flag.empty()) help_line(text, std::string(b->flag), b->help);
   for (const OptionSpec& o : common_options())
-    if (o.name != "--help") help_lines(text, o, "");
+    if (!about_the_program(o)) help_lines(text, o, "");
   for (const Backend* b : backends)
     for (const OptionSpec& o : b->options) help_lines(text, o, std::string(b->name) + ": ");
   for (const OptionSpec& o : common_options())
-    if (o.name == "--help") help_lines(text, o, "");
+    if (about_the_program(o)) help_lines(text, o, "");
   return text;
 }
 

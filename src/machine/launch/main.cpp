@@ -9,6 +9,7 @@
 #include "machine/files/key_file_sink.h"
 #include "machine/files/png_sink.h"
 #include "machine/host/break_signals.h"
+#include "machine/host/console.h"
 #include "machine/host/process.h"
 #include "machine/host/ticker.h"
 #include "machine/launch/backends.h"
@@ -18,6 +19,9 @@
 #ifndef VELMIC_VARIANT
 #error "build with VELMIC_VARIANT set to A or B"
 #endif
+#ifndef VELMIC_VERSION
+#error "build with VELMIC_VERSION set to the project's version"
+#endif
 
 namespace {
 
@@ -25,7 +29,7 @@ constexpr velmic::Variant VARIANT = velmic::Variant::VELMIC_VARIANT;
 constexpr const char* NAME = VARIANT == velmic::Variant::A ? "velmic-a" : "velmic-b";
 
 int refuse(const std::string& program, const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", program.c_str(), velmic::printable(message).c_str());
+  velmic::print_message(program, velmic::printable(message), false);
   return 2;
 }
 
@@ -38,13 +42,17 @@ int main(int argc, char** argv) {
   BreakSignals breaks;
   prepare_process();
 
-  const std::string program = argc > 0 ? argv[0] : "velmic";
+  const std::string program = program_name(argc > 0 ? argv[0] : nullptr);
   const ParseResult parsed = parse_options(std::vector<std::string>(argv + 1, argv + argc), backends());
   if (!parsed.error.empty())
     return refuse(program, parsed.error + " (see --help)");
   const Options& options = parsed.options;
   if (options.help) {
     std::fputs(usage(program, backends()).c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("%s %s\n", NAME, VELMIC_VERSION);
     return 0;
   }
   Ticker ticker;  // the PC timer, on a thread of its own once the program hooks it
@@ -60,13 +68,20 @@ int main(int argc, char** argv) {
     machine->add_sink(std::move(sink));
     return false;
   };
+  const CaptureSize captured = CaptureSize::at_4_3(options.capture_4_3);
   if ((!options.dump.empty() && failed(DumpSink::open(options.dump, error))) ||
-      (!options.screenshot.empty() && failed(PngSink::open(options.screenshot, options.screenshot_frame, error))) ||
-      (!options.record.empty() && failed(GifSink::open(options.record, error))) ||
+      (!options.screenshot.empty() &&
+       failed(PngSink::open(options.screenshot, options.screenshot_frame, error, captured))) ||
+      (!options.record.empty() && failed(GifSink::open(options.record, error, captured))) ||
       (!options.save_keys.empty() && failed(KeyFileSink::open(options.save_keys, NAME, error))))
     return refuse(program, error);
 
   auto velmic = std::make_unique<VelmicProgram>(*machine, VARIANT);
   machine->run([&] { velmic->START(); });
+  bool line_open = end_text_line(machine->text_line_open());
+  for (const std::string& failure : machine->failures()) {
+    print_message(program, printable(failure), line_open);
+    line_open = false;
+  }
   return machine->exit_code();
 }

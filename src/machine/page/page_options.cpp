@@ -109,4 +109,11 @@ PageParse parse_page_query(std::string_view query) {
   return result;
 }
 
+std::string use_key_file(PageOptions& page, std::string_view text) {
+  std::vector<ScriptedKey> keys;
+  if (std::string e = parse_key_file(text, keys); !e.empty()) return e;
+  page.options.keys = std::move(keys);
+  return "";
+}
+
 }  // namespace velmic

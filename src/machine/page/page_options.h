@@ -33,6 +33,11 @@ struct PageParse {
 // `query` is the address's search part, with or without its '?'.
 PageParse parse_page_query(std::string_view query);
 
+// The keys of a key file's text (as --keys @FILE reads it) in place of the
+// address's: "" when good, else one line naming the line that is wrong
+// (and the keys left alone).
+std::string use_key_file(PageOptions& page, std::string_view text);
+
 // %XX escapes and '+' (a space) decoded; false on a broken escape.
 bool url_decode(std::string_view text, std::string& decoded);
 

@@ -5,14 +5,15 @@
 #include <array>
 #include <memory>
 
-#include "machine/keys/pc_keys.h"
 #include "machine/common/pixels.h"
+#include "machine/keys/pc_keys.h"
+#include "machine/keys/scripted_keys.h"
 
 // The page's side (Module.page, made by web/page.js).
 // clang-format off
 EM_JS(double, js_now, (), { return performance.now(); });
-EM_JS(void, js_configure, (int pacing, double pause_at, int checksums), {
-  Module.page.configure(pacing, pause_at, !!checksums);
+EM_JS(void, js_configure, (int variant, int pacing, double pause_at, int checksums), {
+  Module.page.configure(String.fromCharCode(variant), pacing, pause_at, !!checksums);
 });
 EM_JS(void, js_palette, (const uint8_t* dac, const uint32_t* colours), {
   Module.page.setPalette(HEAPU8.slice(dac, dac + 768), HEAPU32.slice(colours >> 2, (colours >> 2) + 256));
@@ -30,6 +31,9 @@ EM_JS(int, js_next_key, (char* code, int size), {
   return (key.shift ? 1 : 0) | (key.ctrl ? 2 : 0) | (key.alt ? 4 : 0);
 });
 EM_JS(void, js_typed, (double frame, int scan), { Module.page.typed(frame, scan); });
+EM_JS(void, js_key_file, (const char* final_lines, const char* held), {
+  Module.page.keyFileLines(UTF8ToString(final_lines), UTF8ToString(held));
+});
 EM_JS(void, js_write_text, (const char* text, int size), { Module.page.writeText(UTF8ToString(text, size)); });
 EM_JS(void, js_ended, (int code), { Module.page.ended(code); });
 EM_JS(int, js_break_requested, (), { return Module.page.breakRequested() ? 1 : 0; });
@@ -39,13 +43,32 @@ namespace velmic {
 
 namespace {
 
-// Every key the key buffer took, with the frame it was typed in: what
-// --keys would need to type the same session.
-class PageKeyLog final : public FrameSink {
+// The session's keys for the page: each key the key buffer took, with the
+// frame it was typed in, and the key file --save-keys would have written,
+// line by line as the run goes (the lines of the frame on the screen are
+// still held back, and sent as they stand, so that the page can save the
+// session at any moment).
+class PageSession final : public FrameSink {
  public:
-  void frame(uint64_t, Frame, Palette) override {}
-  void key(uint64_t frame, uint8_t scan) override { js_typed(static_cast<double>(frame), scan); }
-  bool finish(std::string&) override { return true; }
+  explicit PageSession(std::string_view program) { js_key_file(KeyFileText::header(program).c_str(), ""); }
+
+  void frame(uint64_t, Frame, Palette) override {
+    if (const std::string lines = text_.frame_shown(); !lines.empty()) js_key_file(lines.c_str(), "");
+  }
+  void key(uint64_t frame, uint8_t scan) override {
+    js_typed(static_cast<double>(frame), scan);
+    send(text_.key(frame, scan));
+  }
+  void ended_from_outside(uint64_t frame) override { send(text_.ended_from_outside(frame)); }
+  bool finish(std::string&) override {
+    send(text_.finish());
+    return true;
+  }
+
+ private:
+  void send(const std::string& final_lines) { js_key_file(final_lines.c_str(), text_.held().c_str()); }
+
+  KeyFileText text_;
 };
 
 }  // namespace
@@ -56,8 +79,8 @@ bool PageBreaks::requested() { return js_break_requested() != 0; }
 
 WebPage::WebPage(const PageOptions& page, BreakSource& breaks, ClockTicks& ticks)
     : Machine(page.options, breaks, ticks), ticks_(ticks) {
-  add_sink(std::make_unique<PageKeyLog>());
-  js_configure(static_cast<int>(page.pacing), page.pause_at ? static_cast<double>(*page.pause_at) : 0,
+  add_sink(std::make_unique<PageSession>(page.variant == 'b' ? "velmic-b" : "velmic-a"));
+  js_configure(page.variant, static_cast<int>(page.pacing), page.pause_at ? static_cast<double>(*page.pause_at) : 0,
                page.checksums);
 }
 

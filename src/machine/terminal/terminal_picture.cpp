@@ -6,6 +6,7 @@
 
 #include "machine/common/fit.h"
 #include "machine/common/pixels.h"
+#include "machine/terminal/colour_difference.h"
 
 namespace velmic {
 
@@ -14,14 +15,7 @@ namespace {
 constexpr int BAR = 256;  // the slot of the bars' black in the colour codes
 constexpr std::string_view UPPER_HALF = "\xe2\x96\x80";
 
-int squared_distance(uint32_t a, uint32_t b) {
-  int sum = 0;
-  for (int shift = 0; shift < 24; shift += 8) {
-    const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-    sum += d * d;
-  }
-  return sum;
-}
+constexpr int FIRST_XTERM = 16, XTERM_COLOURS = 240;  // the cube and the grey ramp
 
 // The decimal digits of `n` at `p`; returns the end.
 char* put_number(char* p, uint32_t n) {
@@ -50,23 +44,31 @@ ColourDepth colour_depth_for(const char* colorterm) {
   return value == "truecolor" || value == "24bit" ? ColourDepth::True : ColourDepth::Xterm256;
 }
 
+uint32_t rgb_of_xterm(int n) {
+  static constexpr uint32_t LEVELS[] = {0, 95, 135, 175, 215, 255};
+  if (n >= 232) {
+    const uint32_t grey = static_cast<uint32_t>(8 + 10 * (n - 232));
+    return grey << 16 | grey << 8 | grey;
+  }
+  const int cube = n - 16;
+  return LEVELS[cube / 36] << 16 | LEVELS[cube / 6 % 6] << 8 | LEVELS[cube % 6];
+}
+
+// The nearest by ΔE00; of equals, the lowest number.
 uint8_t xterm_colour(uint32_t rgb) {
-  static constexpr int LEVELS[] = {0, 95, 135, 175, 215, 255};
-  const auto nearest_level = [](int v) {
-    int best = 0;
-    for (int i = 1; i < 6; ++i)
-      if (std::abs(LEVELS[i] - v) < std::abs(LEVELS[best] - v)) best = i;
-    return best;
-  };
-  const int r = static_cast<int>(rgb >> 16 & 0xFF), g = static_cast<int>(rgb >> 8 & 0xFF);
-  const int b = static_cast<int>(rgb & 0xFF);
-  const int cr = nearest_level(r), cg = nearest_level(g), cb = nearest_level(b);
-  const uint32_t cube = static_cast<uint32_t>(LEVELS[cr] << 16 | LEVELS[cg] << 8 | LEVELS[cb]);
-  const int grey_step = std::clamp((((r + g + b) / 3) - 8 + 5) / 10, 0, 23);
-  const uint32_t grey_level = static_cast<uint32_t>(8 + 10 * grey_step);
-  const uint32_t grey = grey_level << 16 | grey_level << 8 | grey_level;
-  if (squared_distance(grey, rgb) < squared_distance(cube, rgb)) return static_cast<uint8_t>(232 + grey_step);
-  return static_cast<uint8_t>(16 + 36 * cr + 6 * cg + cb);
+  static const std::array<Lab, XTERM_COLOURS> xterm = [] {
+    std::array<Lab, XTERM_COLOURS> labs{};
+    for (int i = 0; i < XTERM_COLOURS; ++i) labs[static_cast<size_t>(i)] = lab_of(rgb_of_xterm(FIRST_XTERM + i));
+    return labs;
+  }();
+  const Lab wanted = lab_of(rgb & 0xFFFFFF);
+  int best = 0;
+  double best_difference = ciede2000(wanted, xterm[0]);
+  for (int i = 1; i < XTERM_COLOURS; ++i) {
+    const double difference = ciede2000(wanted, xterm[static_cast<size_t>(i)]);
+    if (difference < best_difference) best = i, best_difference = difference;
+  }
+  return static_cast<uint8_t>(FIRST_XTERM + best);
 }
 
 FitRect picture_area(int cols, int rows) { return fit_4_3(std::max(cols, 0), 2 * std::max(rows, 0)); }

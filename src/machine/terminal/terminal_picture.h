@@ -27,9 +27,13 @@ enum class ColourDepth : uint8_t {
 // True colour where COLORTERM says "truecolor" or "24bit", else 256 colours.
 ColourDepth colour_depth_for(const char* colorterm);
 
-// The xterm colour nearest 0xRRGGBB: of the 6 x 6 x 6 cube (16..231) or the
-// grey ramp (232..255).
+// The xterm colour that looks nearest 0xRRGGBB (by CIEDE2000): of the
+// 6 x 6 x 6 cube (16..231) or the grey ramp (232..255). So hues stay where
+// xterm has a colour of theirs: variant A's dark green background is green,
+// not the grey that is nearer in plain RGB.
 uint8_t xterm_colour(uint32_t rgb);
+// The colour of xterm's colour `n` (16..255), 0xRRGGBB.
+uint32_t rgb_of_xterm(int n);
 
 // Where the picture goes, in half-cell pixels of a terminal `cols` x `rows`
 // cells: fit_4_3 of a grid of cols x 2 rows pixels.

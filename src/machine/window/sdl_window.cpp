@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 #include "machine/common/fit.h"
+#include "machine/host/desktop.h"
 #include "machine/window/sdl_keys.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -28,13 +30,24 @@ struct SystemLibraryAllocations {
 #endif
 };
 
-constexpr int START_WIDTH = 960;  // three times 320, and 4:3
-constexpr int START_HEIGHT = 720;
-
 std::string sdl_error(const char* what) {
   std::string message = std::string(what) + ": " + SDL_GetError();
   std::replace(message.begin(), message.end(), '\n', ' ');
   return message;
+}
+
+bool set(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value && *value;
+}
+
+// Where SDL looked for a display, for the message when it found none:
+// " (SDL_VIDEODRIVER=x11, DISPLAY=:0)", "" where nothing names it.
+std::string display_named() {
+  std::string where = set("SDL_VIDEODRIVER") ? std::string("SDL_VIDEODRIVER=") + std::getenv("SDL_VIDEODRIVER") : "";
+  const std::string desktop = desktop_named();
+  if (!desktop.empty()) where += (where.empty() ? "" : ", ") + desktop;
+  return where.empty() ? "" : " (" + where + ")";
 }
 
 bool is_software_rasteriser(std::string name) {
@@ -102,6 +115,19 @@ void scale_picture(const std::array<uint32_t, SCREEN_BYTES>& picture, uint8_t* p
 
 }  // namespace
 
+// Left to itself SDL goes on to drivers that need neither, down to one that
+// draws off the screen: a run that nobody sees and that never ends. (Its
+// probe of a Wayland nobody named also prints a line of its own.)
+std::string video_drivers() {
+  if (set("SDL_VIDEODRIVER")) return std::getenv("SDL_VIDEODRIVER");
+  return desktop_window_systems();
+}
+
+bool switches_full_screen(const SDL_Keysym& key) {
+  if (key.scancode == SDL_SCANCODE_F11) return true;
+  return (key.mod & KMOD_ALT) && (key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER);
+}
+
 SDL_Rect picture_rect(int width, int height) {
   const FitRect r = fit_4_3(width, height);
   return SDL_Rect{r.x, r.y, r.w, r.h};
@@ -152,16 +178,22 @@ bool SdlWindow::create(const Options& options, std::string& error) {
   // Break signals stay blocked and are polled by the frame loop; SDL must
   // not catch them itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  const std::string drivers = video_drivers();
+  if (drivers.empty()) {
+    error = "cannot open a window: " + why_no_desktop();
+    return false;
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   [[maybe_unused]] const SystemLibraryAllocations starting_up;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = sdl_error("cannot open a window");
+    error = sdl_error("cannot open a window") + display_named();
     return false;
   }
   video_started_ = true;
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.window.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow("velmic", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, START_WIDTH, START_HEIGHT,
-                             flags);
+  window_ = SDL_CreateWindow("velmic", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.window.size.width,
+                             options.window.size.height, flags);
   if (!window_) {
     error = sdl_error("cannot open a window");
     return false;
@@ -320,7 +352,18 @@ void SdlWindow::take_event(const SDL_Event& event) {
     request_end();
 }
 
-// Typematic repeats are keystrokes, as on the PC.
-void SdlWindow::take_key(const SDL_KeyboardEvent& key) { press(key_press(key.keysym.scancode, key.keysym.mod)); }
+// Typematic repeats are keystrokes, as on the PC. The keys that switch full
+// screen are the window's alone.
+void SdlWindow::take_key(const SDL_KeyboardEvent& key) {
+  if (!switches_full_screen(key.keysym)) {
+    press(key_press(key.keysym.scancode, key.keysym.mod));
+    return;
+  }
+  if (key.repeat) return;
+  const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+  redraw_all_ = true;
+}
 
 }  // namespace velmic

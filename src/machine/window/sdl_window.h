@@ -5,7 +5,7 @@
 // times as tall as wide), scaled nearest-neighbour, centred between black
 // bars when the window has another shape. The window stays hidden until the
 // program sets mode 13h, and the switch back to text mode hides it. Closing it
-// acts as the exit key.
+// acts as the exit key; F11 and Alt+Enter switch full screen on and off.
 //
 // The frame loop runs beside the window (see display_machine.h): this thread
 // handles SDL's events and presents. A GPU draws the picture and presents at
@@ -30,6 +30,16 @@
 #include "machine/window/sdl_vsync.h"
 
 namespace velmic {
+
+// The video drivers SDL is to try: SDL_VIDEODRIVER when it names any, else
+// only the desktop's window systems (desktop.h), X11 first as SDL tries
+// them; empty when there is no display.
+std::string video_drivers();
+
+// F11 and Alt+Enter (either Enter) switch full screen on and off. The
+// program never receives either: the BIOS keystroke check it uses drops
+// them (F11 came with the enhanced keyboard, and so did Alt+Enter's code).
+bool switches_full_screen(const SDL_Keysym& key);
 
 // Where the picture goes in an output of `width` x `height` pixels: the
 // largest 4:3 rectangle that fits, centred (fit_4_3).

@@ -1,6 +1,4 @@
 // The window's entry in the table of backends.
-#include <cstdlib>
-
 #include "machine/common/backend.h"
 #include "machine/host/desktop.h"
 #include "machine/window/sdl_window.h"
@@ -22,8 +20,34 @@ std::string set_display_rate(Options& o, std::string_view, const std::string&) {
   return "";
 }
 
+constexpr uint64_t MAX_WINDOW_SIDE = 16384;  // what X11 and the GPUs of today take
+
+bool digits_only(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// WIDTHxHEIGHT, each from 1.
+std::string set_window_size(Options& o, std::string_view shown, const std::string& value) {
+  const std::string_view text = value;
+  const size_t x = text.find('x');
+  const std::string_view w = text.substr(0, x), h = x == std::string_view::npos ? "" : text.substr(x + 1);
+  uint64_t width = 0, height = 0;
+  const bool fits = digits_only(w) && digits_only(h) && parse_count(w, width) && parse_count(h, height);
+  if (!digits_only(w) || !digits_only(h) || (fits && (width == 0 || height == 0)))
+    return std::string(shown) + ": '" + value + "' is not WIDTHxHEIGHT (e.g. 1280x960)";
+  if (!fits || width > MAX_WINDOW_SIDE || height > MAX_WINDOW_SIDE)
+    return std::string(shown) + ": " + value + " is too large (at most " + std::to_string(MAX_WINDOW_SIDE) +
+           " a side)";
+  o.window.size = {static_cast<int>(width), static_cast<int>(height)};
+  return "";
+}
+
 constexpr OptionSpec WINDOW_OPTIONS[] = {
     {.name = "--fullscreen", .value = "", .help = "start the window full screen", .set = set_fullscreen},
+    {.name = "--window-size",
+     .value = "WxH",
+     .help = "the window's size out of full screen (960x720)",
+     .set = set_window_size},
     {.name = "--vga-timing",
      .value = "",
      .help = "frames at the VGA's 70 Hz on any display (the default)",
@@ -36,14 +60,12 @@ constexpr OptionSpec WINDOW_OPTIONS[] = {
      .excludes = "--vga-timing"},
 };
 
-bool set(const char* variable) {
-  const char* value = std::getenv(variable);
-  return value && *value;
+// A display is what SDL is to open: the desktop's window systems (X11,
+// Wayland; Windows' own), or a video driver named.
+std::string why_no_window() {
+  if (!video_drivers().empty()) return "";
+  return why_no_desktop();
 }
-
-// A display is what SDL would open: the system's desktop, or a video
-// driver named.
-std::string why_no_window() { return set("SDL_VIDEODRIVER") ? "" : why_no_desktop(); }
 
 std::unique_ptr<Machine> open_window(const Options& options, BreakSource& breaks, TickSource& ticks, std::string& error) {
   return SdlWindow::open(options, breaks, ticks, error);

@@ -56,4 +56,9 @@ bool replace(const std::string& from, const std::string& to) {
 
 void remove(const std::string& path) { ::unlink(path.c_str()); }
 
+size_t name_start(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
 }  // namespace velmic::file_system

@@ -125,4 +125,9 @@ bool replace(const std::string& from, const std::string& to) {
 
 void remove(const std::string& path) { DeleteFileW(wide(path).c_str()); }
 
+size_t name_start(const std::string& path) {
+  const size_t separator = path.find_last_of("/\\:");
+  return separator == std::string::npos ? 0 : separator + 1;
+}
+
 }  // namespace velmic::file_system

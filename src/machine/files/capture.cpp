@@ -1,0 +1,62 @@
+#include "machine/files/capture.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "machine/common/fit.h"
+
+namespace velmic {
+
+CaptureSize CaptureSize::at_4_3(uint32_t scale) {
+  if (scale == 0) return {};
+  return {static_cast<int>(scale) * 320, static_cast<int>(scale) * 240};
+}
+
+void capture_pixels(Frame screen, CaptureSize size, std::vector<uint8_t>& out) {
+  out.resize(size.pixels());
+  if (size.screen()) {
+    std::copy(screen.begin(), screen.end(), out.begin());
+    return;
+  }
+  std::vector<int> column(static_cast<size_t>(size.width));  // per output column, its screen column
+  for (int x = 0; x < size.width; ++x) column[static_cast<size_t>(x)] = source_of(x, size.width, SCREEN_W);
+  uint8_t* row_out = out.data();  // the output row being filled
+  for (int y = 0; y < size.height; ++y, row_out += size.width) {
+    const uint8_t* row_in = screen.data() + source_of(y, size.height, SCREEN_H) * SCREEN_W;
+    for (int x = 0; x < size.width; ++x) row_out[x] = row_in[column[static_cast<size_t>(x)]];
+  }
+}
+
+namespace {
+
+// The part of the name's last component after its last dot, "" for none
+// (".name" and "name." have none).
+std::string extension_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return "";
+  return name.substr(dot + 1);
+}
+
+bool same_letters(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+std::string check_capture_name(const std::string& path, std::string_view what, std::string_view format,
+                               std::string_view extension) {
+  const std::string given = extension_of(path);
+  if (given.empty() || same_letters(given, extension)) return "";
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return "";
+  return path + ": " + std::string(what) + " is written as " + std::string(format) + ", not ." + given +
+         ": name it ." + std::string(extension) + " (or with no extension)";
+}
+
+}  // namespace velmic

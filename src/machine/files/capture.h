@@ -1,0 +1,39 @@
+// What --screenshot and --record share: the picture they hold and the names
+// they take.
+//
+// A capture holds the screen as it is, 320 x 200 palette indices (each pixel
+// square: the sphere looks 1.6 times as wide as tall), or, with
+// --capture-4-3 N, the picture at the 4:3 of a VGA monitor, N times
+// 320 x 240: each pixel is the screen pixel under its centre, as the window
+// draws it, and still a palette index, so nothing is lost.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform.h"
+
+namespace velmic {
+
+struct CaptureSize {
+  int width = SCREEN_W, height = SCREEN_H;
+
+  // The screen's own size for 0, else N times 320 x 240.
+  static CaptureSize at_4_3(uint32_t scale);
+  size_t pixels() const { return static_cast<size_t>(width) * static_cast<size_t>(height); }
+  bool screen() const { return width == SCREEN_W && height == SCREEN_H; }
+};
+
+// `screen` at `size`, row by row, into `out`.
+void capture_pixels(Frame screen, CaptureSize size, std::vector<uint8_t>& out);
+
+// "" when `path` may take a capture written as `format` ("PNG"), whose
+// files are named ".png": a name with that extension (in any case), one
+// without an extension, or a file that is there and is not a regular one (a
+// pipe, /dev/stdout). Else one line saying what to do.
+std::string check_capture_name(const std::string& path, std::string_view what, std::string_view format,
+                               std::string_view extension);
+
+}  // namespace velmic

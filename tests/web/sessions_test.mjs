@@ -1,0 +1,134 @@
+// Key files in the page (Chromium): a session saved in the page replays in
+// the native program to the same frames, and one the native program saved
+// replays in the page, loaded through the file picker or dropped on it.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+
+import { launch, serve } from './browser.mjs';
+import { SITE, checksum, endOf, nativeFrames, openPage, runNative, temporaryDirectory, until } from './support.mjs';
+
+let site, browser, downloads, context;
+before(async () => {
+  site = await serve(SITE);
+  browser = await launch();
+  downloads = temporaryDirectory();
+  context = await browser.createBrowserContext({ downloadBehavior: { policy: 'allow', downloadPath: downloads } });
+});
+after(async () => {
+  await browser?.close();
+  await site?.close();
+  if (downloads) fs.rmSync(downloads, { recursive: true, force: true });
+});
+
+const open = query => openPage(context, site.url + query);
+const pause = ms => new Promise(resolve => setTimeout(resolve, ms));
+
+// Clicks "Save keys" and returns the name and the text of the file the
+// browser saved (taken away, so that the next one is new again).
+async function saveKeys(page) {
+  await page.click('#save-keys');
+  for (let i = 0; i < 200; i++) {
+    const saved = fs.readdirSync(downloads).filter(name => !name.endsWith('.crdownload'));
+    if (saved.length === 1) {
+      const file = path.join(downloads, saved[0]);
+      const text = fs.readFileSync(file, 'latin1');
+      fs.rmSync(file);
+      return { name: saved[0], text };
+    }
+    await pause(50);
+  }
+  throw new Error(`no key file was saved in ${downloads}: ${fs.readdirSync(downloads)}`);
+}
+
+// A key file given to the page, `how`: through the file picker, or dropped.
+async function giveKeyFile(page, file, how) {
+  if (how === 'picker') {
+    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#load-keys')]);
+    await chooser.accept([file]);
+    return;
+  }
+  await page.evaluate((name, text) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([text], name, { type: 'text/plain' }));
+    const stage = document.getElementById('stage');
+    stage.dispatchEvent(new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    stage.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, path.basename(file), fs.readFileSync(file, 'latin1'));
+}
+
+describe('a session saved in the page', () => {
+  test('replays natively to the same frames, and the replay saves the same file', async () => {
+    // Paused on frame 5 with its two keys taken: those are held back until
+    // the next frame, and the session so far has them too.
+    const page = await open('?keys=5:4B,5:4D&pause=5&checksums=1');
+    await until(page, () => velmic.paused && velmic.framesShown === 5);
+    const early = await saveKeys(page);
+    assert.equal(early.name, 'velmic-a-keys.txt');
+    assert.match(early.text, /^# velmic-a: .*\n# .*\n5:4B\n5:4D\n$/);
+    await page.evaluate(() => velmic.pause(false));
+    await page.focus('#stage');
+    for (const key of ['ArrowUp', 'ArrowUp', 'NumpadAdd', 'ArrowRight']) {
+      await page.keyboard.press(key);
+      await pause(80);
+    }
+    await page.keyboard.press('KeyQ');
+    await endOf(page);
+    const shown = await page.evaluate(() => ({ checksums: velmic.checksums, keyFile: velmic.keyFile, typed: velmic.typedKeys }));
+    const saved = await saveKeys(page);
+    assert.equal(saved.text, shown.keyFile);
+    assert.deepEqual(shown.typed.map(([, scan]) => scan), [0x4b, 0x4d, 0x48, 0x48, 0x4e, 0x4d, 0x10]);
+
+    const dir = temporaryDirectory();
+    const file = path.join(dir, 'session.txt'), again = path.join(dir, 'again.txt');
+    fs.writeFileSync(file, saved.text, 'latin1');
+    assert.deepEqual(nativeFrames('a', ['--keys', '@' + file, '--save-keys', again]).map(checksum), shown.checksums);
+    assert.equal(fs.readFileSync(again, 'latin1'), saved.text);
+    fs.rmSync(dir, { recursive: true });
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+});
+
+describe('a session saved natively, replayed in the page', () => {
+  const KEYS = '2:4B,2:4B,9:48,30:4E,31:4E,60:4D,61:4A,90:50';
+  for (const how of ['picker', 'drop']) {
+    test(`given ${how === 'picker' ? 'through the file picker' : 'by a drop on the page'}: the same frames`, async () => {
+      const dir = temporaryDirectory();
+      const file = path.join(dir, 'native.txt');
+      const frames = nativeFrames('b', ['--frames', '120', '--keys', KEYS, '--save-keys', file]).map(checksum);
+      const page = await open('?variant=b&checksums=1');
+      await until(page, () => velmic.framesShown >= 3);
+      await giveKeyFile(page, file, how);
+      // The run on the screen ends through its exit; the replay is a run of
+      // its own, and its session is the file's.
+      await until(page, () => velmic.runs === 2 && velmic.state === 'ended');
+      const shown = await page.evaluate(() => ({ checksums: velmic.checksums, keyFile: velmic.keyFile, status: velmic.status }));
+      assert.deepEqual(shown.checksums, frames);
+      assert.equal(shown.keyFile, fs.readFileSync(file, 'latin1'));
+      assert.equal(shown.status, 'Replaying native.txt');
+      fs.rmSync(dir, { recursive: true });
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
+
+  test('a bad key file is named with its line, and the run on the screen goes on unharmed', async () => {
+    const dir = temporaryDirectory();
+    const file = path.join(dir, 'bad.txt');
+    fs.writeFileSync(file, '# two keys\n3:4B\n4:4\n');
+    const page = await open(`?frames=150&keys=${KEYS}&checksums=1`);
+    await until(page, () => velmic.framesShown >= 20);
+    await giveKeyFile(page, file, 'drop');
+    await until(page, () => velmic.status !== '');
+    assert.equal(await page.evaluate(() => velmic.status), 'Cannot replay bad.txt: line 3: the scan code must be two hex digits');
+    await endOf(page);
+    const shown = await page.evaluate(() => ({ checksums: velmic.checksums, runs: velmic.runs }));
+    assert.equal(shown.runs, 1);
+    assert.deepEqual(shown.checksums, nativeFrames('a', ['--frames', '150', '--keys', KEYS]).map(checksum));
+    fs.rmSync(dir, { recursive: true });
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+});

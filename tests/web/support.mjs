@@ -1,0 +1,67 @@
+// What the page's tests share: where the builds are, the native program's
+// frames for a run, and a page opened in a browser.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const SITE = path.resolve(process.env.VELMIC_SITE ?? path.join(ROOT, 'build-web/web/site'));
+export const NATIVE = {
+  a: process.env.VELMIC_A ?? path.join(ROOT, 'build/velmic-a'),
+  b: process.env.VELMIC_B ?? path.join(ROOT, 'build/velmic-b'),
+};
+export const SCREEN_W = 320, SCREEN_H = 200, SCREEN_BYTES = SCREEN_W * SCREEN_H;
+export const REPORT = /^\r\n\d{3}\.\d{2} klatek\/sek$/;
+// Every control key, keys behind a control key in one frame (flushed with
+// it), a hundred frames of nothing, then more steps.
+export const KEY_SCRIPT = '3:4B,5:4B,5:4D,9:48,12:50,12:01,20:4E,21:4E,22:4E,30:4A,40:4D,41:4D,42:4D,43:4B,' +
+  '150:48,151:48,152:48,160:4E,200:50,201:50,202:4B,250:4A,280:4D';
+export const DESKTOP = { width: 800, height: 600, deviceScaleFactor: 1 };
+
+// FNV-1a, 32 bits: the page keeps one per frame shown, in the same way.
+export function checksum(bytes) {
+  let h = 0x811c9dc5;
+  for (let i = 0; i < bytes.length; i++) h = Math.imul(h ^ bytes[i], 0x01000193);
+  return (h >>> 0).toString(16).padStart(8, '0');
+}
+
+export const temporaryDirectory = () => fs.mkdtempSync(path.join(os.tmpdir(), 'velmic-web-'));
+
+// The native program run headless with `args`: its result, as spawnSync's.
+export function runNative(variant, args) {
+  const run = spawnSync(NATIVE[variant], ['--headless', ...args], { encoding: 'latin1' });
+  assert.equal(run.status, 1, run.stderr);
+  assert.match(run.stdout, REPORT);
+  return run;
+}
+
+// The native program's frames for the same run, from its --dump.
+export function nativeFrames(variant, args) {
+  const dump = path.join(temporaryDirectory(), 'frames.raw');
+  runNative(variant, ['--dump', dump, ...args]);
+  const bytes = fs.readFileSync(dump);
+  fs.rmSync(path.dirname(dump), { recursive: true });
+  assert.equal(bytes.length % SCREEN_BYTES, 0);
+  return Array.from({ length: bytes.length / SCREEN_BYTES }, (_, f) => bytes.subarray(f * SCREEN_BYTES, (f + 1) * SCREEN_BYTES));
+}
+
+// A new tab of `browser` (or of a browser context) at `url`; its uncaught
+// errors are kept in page.errors.
+export async function openPage(browser, url, viewport = DESKTOP) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', error => errors.push(error.message));
+  page.errors = errors;
+  await page.setViewport(viewport);
+  await page.goto(url);
+  return page;
+}
+
+export async function until(page, condition, arg, timeout = 60_000) {
+  await page.waitForFunction(condition, { timeout, polling: 50 }, arg);
+}
+
+export const endOf = page => until(page, () => velmic.state === 'ended' || velmic.state === 'refused');
