@@ -18,9 +18,19 @@ echo "== build (64-bit Windows, cross, MinGW-w64)"
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMIC_TESTS=ON >/dev/null
 cmake --build build-windows -j "$jobs" --target all velmic_zip
+# A Wine server in the build's prefix for the tests, started with nothing of
+# theirs open: one that a test started would hold that test's output open
+# until the server ended.
+export WINEPREFIX=$PWD/build-windows/wine
+wineserver --wait
+wineserver --persistent
+trap 'wineserver --kill' EXIT
+build-windows/tests/velmic-a --help >/dev/null 2>&1 </dev/null
 echo "== tests (Windows, under Wine)"
 ctest --test-dir build-windows --output-on-failure -j "$jobs"
 echo "== the same frames on Linux and on Windows"
 scripts/same_frames.sh "$linux" build-windows/tests 3000
+wineserver --kill
+trap - EXIT
 echo "== velmic-windows.zip"
 unzip -l build-windows/velmic-windows.zip
