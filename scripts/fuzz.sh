@@ -11,7 +11,7 @@ mkdir -p "$out/corpus"
 # Coverage guides the fuzzer through the rasteriser only, less its pixel
 # loop; the checks around it run without, which makes each run several times
 # faster. Both stay under the sanitizers.
-flags=(-std=c++20 -O2 -g -Wall -Wextra -Isrc -Itests -fno-sanitize-recover=all)
+flags=(-std=c++20 -O2 -g -Wall -Wextra -Isrc -Itests/support -fno-sanitize-recover=all)
 clang++ "${flags[@]}" -fsanitize=fuzzer-no-link,address,undefined \
   -fsanitize-coverage-ignorelist=fuzz/coverage_ignore.txt -c src/proc/gouraud.cpp -o "$out/gouraud.o"
 clang++ "${flags[@]}" -fsanitize=address,undefined -c fuzz/gouraud_fuzz.cpp -o "$out/gouraud_fuzz.o"

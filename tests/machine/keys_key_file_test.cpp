@@ -1,0 +1,132 @@
+// Key files as --keys @FILE reads them: entries a line, comments and blank
+// lines skipped, and every bad file refused in one line naming it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "machine/keys/scripted_keys.h"
+#include "run_process.h"
+#include "written_files.h"
+
+namespace velmic {
+namespace {
+
+using test::fresh_path;
+using test::written;
+
+TEST(KeyFile, ReadsEntriesSkippingCommentsAndBlankLines) {
+  const std::string path = written("good.keys",
+                                   "# velmic-a: a header\n"
+                                   "\n"
+                                   "1:4B\n"
+                                   "  1:4d   # Right, behind Left\r\n"
+                                   "\t\n"
+                                   "7:01");  // no line end at the end
+  std::vector<ScriptedKey> keys;
+  ASSERT_EQ(read_key_file(path, keys), "");
+  ASSERT_EQ(keys.size(), 3u);
+  EXPECT_EQ(keys[0].frame, 1u);
+  EXPECT_EQ(keys[0].scan, 0x4B);
+  EXPECT_EQ(keys[1].scan, 0x4D);
+  EXPECT_EQ(keys[2].frame, 7u);
+  EXPECT_EQ(keys[2].scan, 0x01);
+}
+
+TEST(KeyFile, BadFilesAreOneLineNamingTheFileAndLine) {
+  struct Case {
+    const char* text;
+    const char* message;  // after "FILE: "
+  };
+  const Case cases[] = {
+      {"1:4B\n2:4\n", "line 2: the scan code must be two hex digits"},
+      {"# header\n\n0:4B\n", "line 3: the frame must be a number from 1"},
+      {"5:4B\n4:4D\n", "line 2: frames must not decrease"},
+      {"1:4B\n1 4D\n", "line 2: not FRAME:SCANCODE"},
+      {"1:4B,2:4D\n", "line 1: the scan code must be two hex digits"},
+      {"1000000000001:4B\n", "line 1: the frame must be a number from 1"},
+      {"# only a comment\n\n", "no keys in it"},
+      {"", "no keys in it"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = written("bad.keys", c.text);
+    std::vector<ScriptedKey> keys;
+    EXPECT_EQ(read_key_file(path, keys), path + ": " + c.message) << c.text;
+  }
+  std::vector<ScriptedKey> keys;
+  const std::string long_line = written("long.keys", "1:4B\n" + std::string(5000, ' ') + "2:4B\n");
+  EXPECT_EQ(read_key_file(long_line, keys), long_line + ": line 2 is too long");
+  EXPECT_NE(read_key_file(fresh_path("missing.keys"), keys).find("cannot read"), std::string::npos);
+  EXPECT_NE(read_key_file(std::filesystem::temp_directory_path(), keys).find("cannot read"), std::string::npos);
+}
+
+// Seeded random files from good and bad pieces: each is read whole into keys
+// that could have been typed, or refused with one line naming it.
+TEST(KeyFile, RandomFilesAreReadOrRefusedInOneLine) {
+  static const char* const pieces[] = {"1:4B", "2:4d", "12:01", "0:4B", "1:4", "1:GG", ":4B", "7:", "x", "",
+                                       " ", "\t", "#", "# c", "\r", "\n", "\n", "\n", "3:4E # x", "1:4B:4D",
+                                       "18446744073709551616:4B", "1000000000000:FF", "\xff\xfe", "@", ","};
+  std::mt19937_64 rng(17);
+  const std::string path = fresh_path("random.keys");
+  int read = 0, refused = 0;
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    for (uint64_t n = rng() % 12; n > 0; --n) text += pieces[rng() % std::size(pieces)];
+    if (rng() % 50 == 0) text += std::string(5000, 'x');
+    if (rng() % 50 == 0) text += std::string(3, '\0');
+    std::ofstream(path, std::ios::binary) << text;
+    std::vector<ScriptedKey> keys;
+    const std::string error = read_key_file(path, keys);
+    if (error.empty()) {
+      ++read;
+      ASSERT_FALSE(keys.empty()) << text;
+      for (size_t i = 0; i < keys.size(); ++i) {
+        ASSERT_TRUE(keys[i].frame >= 1 && keys[i].frame <= MAX_FRAMES) << text;
+        ASSERT_TRUE(i == 0 || keys[i].frame >= keys[i - 1].frame) << text;
+      }
+    } else {
+      ++refused;
+      ASSERT_EQ(error.rfind(path + ": ", 0), 0u) << error;
+      ASSERT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+  }
+  EXPECT_GT(read, 100);
+  EXPECT_GT(refused, 100);
+}
+
+TEST(KeyFile, LimitIsTheCommandLines) {
+  std::string text;
+  for (size_t i = 0; i < MAX_SCRIPTED_KEYS; ++i) text += "1:4B\n";
+  const std::string full = written("full.keys", text);
+  std::vector<ScriptedKey> keys;
+  EXPECT_EQ(read_key_file(full, keys), "");
+  EXPECT_EQ(keys.size(), MAX_SCRIPTED_KEYS);
+  const std::string over = written("over.keys", text + "# one more\n2:4B\n");
+  keys.clear();
+  EXPECT_EQ(read_key_file(over, keys), over + ": line 1000002: more than 1000000 keys");
+}
+
+// What the page saves in the middle of a run: the lines made final and
+// those held back for the frame on the screen, which the next frame makes
+// final as they stood.
+TEST(KeyFileText, LinesHeldBackAreTheSessionSoFar) {
+  KeyFileText text;
+  std::string final_lines = text.key(2, 0x4B);
+  final_lines += text.key(2, 0x4D);
+  EXPECT_EQ(final_lines, "");
+  EXPECT_EQ(text.held(), "2:4B\n2:4D\n");
+  final_lines += text.key(3, 0x4E);
+  EXPECT_EQ(final_lines, "2:4B\n2:4D\n");
+  EXPECT_EQ(text.held(), "3:4E\n");
+  final_lines += text.ended_from_outside(3);
+  EXPECT_EQ(text.held(), "# ended from outside\n3:01\n3:4E\n");
+  final_lines += text.finish();
+  EXPECT_EQ(text.held(), "");
+  EXPECT_EQ(final_lines, "2:4B\n2:4D\n# ended from outside\n3:01\n3:4E\n");
+}
+
+}  // namespace
+}  // namespace velmic

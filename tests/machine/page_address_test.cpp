@@ -1,0 +1,75 @@
+// The page's address read as the command line's options: what it asks for,
+// and every broken one refused with one line.
+#include <gtest/gtest.h>
+
+#include "machine/page/page_options.h"
+
+namespace velmic {
+namespace {
+
+TEST(PageQuery, ReadsTheAddress) {
+  const PageParse none = parse_page_query("");
+  EXPECT_EQ(none.error, "");
+  EXPECT_EQ(none.page.variant, 'a');
+  EXPECT_EQ(none.page.pacing, Pacing::Display);
+  EXPECT_FALSE(none.page.options.frames);
+
+  const PageParse all = parse_page_query("?variant=B&frames=300&keys=1%3A4B%2C3:1c&timing=vga&pause=7&checksums=1");
+  ASSERT_EQ(all.error, "");
+  EXPECT_EQ(all.page.variant, 'b');
+  EXPECT_EQ(all.page.pacing, Pacing::Vga);
+  EXPECT_EQ(all.page.options.frames, 300u);
+  ASSERT_EQ(all.page.options.keys.size(), 2u);
+  EXPECT_EQ(all.page.options.keys[1].frame, 3u);
+  EXPECT_EQ(all.page.options.keys[1].scan, 0x1C);
+  EXPECT_EQ(all.page.pause_at, 7u);
+  EXPECT_TRUE(all.page.checksums);
+  EXPECT_EQ(parse_page_query("timing=none&&").page.pacing, Pacing::None);
+}
+
+TEST(PageQuery, RefusesBrokenAddressesWithOneLine) {
+  struct Case {
+    const char* query;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"?frames=abc", "frames: 'abc' is not a positive whole number"},
+      {"?frames=0", "frames: '0' is not a positive whole number"},
+      {"?frames", "frames: '' is not a positive whole number"},
+      {"?keys=1:4", "keys: entry 1: the scan code must be two hex digits"},
+      {"?keys=2:4B,1:4D", "keys: entry 2: frames must not decrease"},
+      {"?keys=", "keys: empty key list"},
+      {"?keys=@keys.txt", "keys: entry 1: not FRAME:SCANCODE"},
+      {"?variant=c", "variant: 'c' is not a or b"},
+      {"?timing=fast", "timing: 'fast' is not display, vga or none"},
+      {"?pause=-1", "pause: '-1' is not a frame number from 1"},
+      {"?pause=0", "pause: '0' is not a frame number from 1"},
+      {"?pause=", "pause: '' is not a frame number from 1"},
+      {"?checksums=yes", "checksums: 'yes' is not 1"},
+      {"?frames=5&frames=6", "frames given twice"},
+      {"?frames=%4", "a broken %-escape in 'frames=%4'"},
+      {"?frame=5", "unknown parameter 'frame' (the page takes variant, frames, keys, timing, pause, checksums)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_page_query(c.query).error, c.error) << c.query;
+}
+
+// A key file loaded in the page types its keys instead of the address's;
+// a bad one is named by its line and changes nothing.
+TEST(PageQuery, KeyFileInPlaceOfTheAddressKeys) {
+  PageParse parsed = parse_page_query("?keys=1:4B,2:4B&frames=9");
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_EQ(use_key_file(parsed.page, "# velmic-a: a session\n3:4E\n\n5:01  # the end\n"), "");
+  ASSERT_EQ(parsed.page.options.keys.size(), 2u);
+  EXPECT_EQ(parsed.page.options.keys[0].frame, 3u);
+  EXPECT_EQ(parsed.page.options.keys[0].scan, 0x4E);
+  EXPECT_EQ(parsed.page.options.keys[1].scan, 0x01);
+  EXPECT_EQ(parsed.page.options.frames, 9u);
+
+  EXPECT_EQ(use_key_file(parsed.page, "7:4B\n6:4D\n"), "line 2: frames must not decrease");
+  EXPECT_EQ(use_key_file(parsed.page, "# nothing\n"), "no keys in it");
+  ASSERT_EQ(parsed.page.options.keys.size(), 2u);
+  EXPECT_EQ(parsed.page.options.keys[0].frame, 3u);
+}
+
+}  // namespace
+}  // namespace velmic

@@ -1,0 +1,92 @@
+// The window's picture without a display: its place in the window, and the
+// part of it a changed frame redraws.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
+
+#include "machine/window/sdl_window.h"
+
+namespace velmic {
+namespace {
+
+TEST(WindowPicture, Largest4By3RectangleCentred) {
+  struct Case {
+    int width, height;
+    int x, y, w, h;
+  };
+  const Case cases[] = {
+      {960, 720, 0, 0, 960, 720},     {320, 240, 0, 0, 320, 240},     {1920, 1080, 240, 0, 1440, 1080},
+      {1366, 768, 171, 0, 1024, 768}, {800, 480, 80, 0, 640, 480},    {640, 600, 0, 60, 640, 480},
+      {1000, 1000, 0, 125, 1000, 750}, {101, 100, 0, 12, 101, 76},    {1, 1, 0, 0, 1, 1},
+      {0, 0, 0, 0, 0, 0},             {0, 500, 0, 250, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const SDL_Rect r = picture_rect(c.width, c.height);
+    EXPECT_EQ((std::array{r.x, r.y, r.w, r.h}), (std::array{c.x, c.y, c.w, c.h})) << c.width << "x" << c.height;
+  }
+}
+
+TEST(WindowPicture, ChangedBoxAndRowsHoldEveryChangedPixelAndNoMore) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> changed;  // pixels (x, y)
+    ScreenBox box;
+  };
+  const Case cases[] = {
+      {"nothing", {}, {}},
+      {"one pixel", {{5, 7}}, {5, 7, 6, 8}},
+      {"the last pixel", {{319, 199}}, {319, 199, 320, 200}},
+      {"two corners", {{0, 199}, {319, 0}}, {0, 0, 320, 200}},
+      {"a run in one row", {{100, 50}, {101, 50}, {180, 50}}, {100, 50, 181, 51}},
+      {"two rows", {{10, 60}, {300, 61}}, {10, 60, 301, 62}},
+  };
+  std::array<uint8_t, SCREEN_BYTES> before{}, after{};
+  for (const Case& c : cases) {
+    after = before;
+    for (const auto& [x, y] : c.changed) after[y * SCREEN_W + x] = 9;
+    ChangedRows rows;
+    const ScreenBox box = changed_box(before, after, rows);
+    for (int y = 0; y < SCREEN_H; ++y) {
+      int x0 = SCREEN_W, x1 = 0;
+      for (const auto& [x, cy] : c.changed)
+        if (cy == y) x0 = std::min(x0, x), x1 = std::max(x1, x + 1);
+      const ScreenSpan span = rows[static_cast<size_t>(y)];
+      if (x1 == 0) EXPECT_GE(span.x0, span.x1) << c.what << ", row " << y;
+      else EXPECT_EQ((std::pair{span.x0, span.x1}), (std::pair{x0, x1})) << c.what << ", row " << y;
+    }
+    EXPECT_EQ((std::array{box.x0, box.y0, box.x1, box.y1}), (std::array{c.box.x0, c.box.y0, c.box.x1, c.box.y1}))
+        << c.what;
+    EXPECT_EQ(box.empty(), c.changed.empty()) << c.what;
+  }
+}
+
+// Redrawing only a part must touch exactly the window pixels whose centre lies
+// over a changed screen pixel, however the picture is scaled.
+TEST(WindowPicture, ScaledPartIsWhereTheBoxShows) {
+  auto source = [](int i, int scaled, int screen) { return (2 * i + 1) * screen / (2 * scaled); };
+  const SDL_Rect places[] = {{0, 0, 960, 720}, {80, 0, 640, 480}, {133, 0, 1333, 1000}, {0, 12, 101, 76},
+                             {0, 0, 320, 200}, {7, 3, 1, 1}};
+  const ScreenBox boxes[] = {{0, 0, 320, 200}, {57, 35, 264, 166}, {319, 199, 320, 200}, {0, 0, 1, 1},
+                             {159, 99, 161, 101}, {10, 20, 10, 30}};
+  for (const SDL_Rect& where : places) {
+    for (const ScreenBox& box : boxes) {
+      const SDL_Rect part = scaled_part(where, box);
+      for (int x = 0; x < where.w; ++x) {
+        const int s = source(x, where.w, SCREEN_W);
+        const bool inside = x + where.x >= part.x && x + where.x < part.x + part.w;
+        ASSERT_EQ(inside, !box.empty() && s >= box.x0 && s < box.x1) << where.w << " wide, column " << x;
+      }
+      for (int y = 0; y < where.h; ++y) {
+        const int s = source(y, where.h, SCREEN_H);
+        const bool inside = y + where.y >= part.y && y + where.y < part.y + part.h;
+        ASSERT_EQ(inside, !box.empty() && s >= box.y0 && s < box.y1) << where.h << " high, row " << y;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmic

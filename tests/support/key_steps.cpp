@@ -1,0 +1,41 @@
+#include "key_steps.h"
+
+#include <algorithm>
+
+namespace velmic::test {
+
+namespace {
+
+std::string when_typed(const std::vector<KeyPhase>& phases) {
+  std::string when = " (frames of each phase:";
+  for (const KeyPhase& p : phases)
+    when += " " + p.name + " " + std::to_string(p.from + 1) + "-" + std::to_string(p.to) + ",";
+  return when + ")";
+}
+
+}  // namespace
+
+std::string explain_by_key_steps(const std::string& program, const std::vector<Pixels>& shown,
+                                 std::vector<KeyPhase>& phases) {
+  std::vector<KeyAt> steps;
+  std::vector<Pixels> expected = headless_frames(program, shown.size(), steps);
+  const auto ran = [&] { return expected.size() == shown.size(); };
+  if (!ran()) return "the headless program did not give " + std::to_string(shown.size()) + " frames";
+  const auto next_difference = [&](size_t from) {
+    while (from < shown.size() && shown[from] == expected[from]) ++from;
+    return from;
+  };
+  for (size_t i = next_difference(0); i < shown.size(); i = next_difference(i + 1)) {
+    const auto p = std::find_if(phases.begin(), phases.end(), [&](const KeyPhase& p) { return i >= p.from && i < p.to; });
+    if (p == phases.end() || !p->scan)
+      return "frame " + std::to_string(i + 1) + " changed with no steering key typed" + when_typed(phases);
+    steps.emplace_back(i, *p->scan);  // seen after frame i, so frame i + 1 shows it
+    expected = headless_frames(program, shown.size(), steps);
+    if (!ran()) return "the headless program did not give " + std::to_string(shown.size()) + " frames";
+    if (shown[i] != expected[i]) return "frame " + std::to_string(i + 1) + " is not a step of " + p->name;
+    ++p->steps;
+  }
+  return "";
+}
+
+}  // namespace velmic::test

@@ -1,0 +1,30 @@
+// Frames a program showed while keys were typed into it, explained step by
+// step against the headless program: at each first difference, the step of
+// the key typed at that time, taken at that frame, must account for the new
+// frame exactly.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dumps.h"
+
+namespace velmic::test {
+
+// A stretch of frames in which one kind of key was typed.
+struct KeyPhase {
+  std::string name;
+  std::optional<uint8_t> scan;  // the step its keys take; none for keys that type nothing
+  size_t from = 0, to = 0;      // the frames (from 0) in which its steps can show
+  int presses = 1;              // keys typed in it
+  int steps = 0;                // the steps found in it
+};
+
+// Counts each phase's steps in `shown`, the frames `program` showed from its
+// start; "" when every changed frame is a step of the phase it came in, else
+// what is wrong.
+std::string explain_by_key_steps(const std::string& program, const std::vector<Pixels>& shown,
+                                 std::vector<KeyPhase>& phases);
+
+}  // namespace velmic::test
