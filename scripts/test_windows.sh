@@ -32,5 +32,8 @@ echo "== the same frames on Linux and on Windows"
 scripts/same_frames.sh "$linux" build-windows/tests 3000
 wineserver --kill
 trap - EXIT
+echo "== the Windows programs from outside, under Wine (headless, and the window on a virtual X server)"
+cmake --build "$linux" -j "$jobs" --target velmic_wine_tests
+VELMIC_WINDOWS_BUILD=$PWD/build-windows "$linux"/tests/velmic_wine_tests
 echo "== velmic-windows.zip"
 unzip -l build-windows/velmic-windows.zip
