@@ -47,27 +47,27 @@ class WineRun : public testing::Test {
 };
 
 TEST_F(WineRun, HeadlessRunsGiveTheLinuxReportExitCodeAndFrames) {
-  struct Program {
-    std::string windows, linux;
+  struct Variants {
+    std::string on_windows, on_linux;  // the programs
   };
-  const Program programs[] = {{windows_a_, VELMIC_A_PATH}, {windows_b_, VELMIC_B_PATH}};
-  for (const Program& p : programs) {
-    SCOPED_TRACE(p.windows);
-    const std::string on_windows = fresh_path("windows.raw"), on_linux = fresh_path("linux.raw");
+  const Variants programs[] = {{windows_a_, VELMIC_A_PATH}, {windows_b_, VELMIC_B_PATH}};
+  for (const Variants& p : programs) {
+    SCOPED_TRACE(p.on_windows);
+    const std::string windows_dump = fresh_path("windows.raw"), linux_dump = fresh_path("linux.raw");
     const std::vector<std::string> args{"--headless", "--frames", "400", "--keys", "3:4B,9:4E,20:48,21:48,300:4A"};
     std::vector<std::string> windows_args = args, linux_args = args;
-    windows_args.insert(windows_args.end(), {"--dump", on_windows});
-    linux_args.insert(linux_args.end(), {"--dump", on_linux});
-    const auto w = run_process(p.windows, windows_args);
-    const auto l = run_process(p.linux, linux_args);
+    windows_args.insert(windows_args.end(), {"--dump", windows_dump});
+    linux_args.insert(linux_args.end(), {"--dump", linux_dump});
+    const auto w = run_process(p.on_windows, windows_args);
+    const auto l = run_process(p.on_linux, linux_args);
     EXPECT_EQ(w.exit_code, 1) << w.err;
     EXPECT_EQ(l.exit_code, 1) << l.err;
     // The DOS program's own bytes: CR LF, the rate, no other line end.
     EXPECT_TRUE(std::regex_match(w.out, test::REPORT)) << w.out;
     EXPECT_EQ(w.err, "");
-    const std::string frames = read_file(on_windows);
+    const std::string frames = read_file(windows_dump);
     EXPECT_EQ(frames.size(), 400u * SCREEN_BYTES);
-    EXPECT_TRUE(frames == read_file(on_linux)) << "the Windows program drew other frames";
+    EXPECT_TRUE(frames == read_file(linux_dump)) << "the Windows program drew other frames";
   }
 }
 
