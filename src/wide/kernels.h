@@ -1,6 +1,7 @@
 // The wide kernels: the stages' work several vertices, rows or triangles at
 // a time, each giving exactly the plain way's bits. One source is built once
-// for the baseline instruction set and, on x86-64, once more for AVX2; a
+// for the baseline instruction set and, on x86-64, once more for AVX2 and
+// once for AVX-512; a
 // module holds the table of the path it was given, or none for the plain
 // way.
 #pragma once
@@ -80,6 +81,9 @@ namespace wide {
 extern const Kernels KERNELS;
 }
 namespace avx2 {
+extern const Kernels KERNELS;
+}
+namespace avx512 {
 extern const Kernels KERNELS;
 }
 
