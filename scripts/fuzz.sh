@@ -28,7 +28,7 @@ for source in "${wide[@]}"; do
   extra=()
   case $source in
     *avx2*) extra=(-mavx2) ;;
-    *avx512*) extra=(-mavx512f -mavx512bw -mavx512vl -mavx512dq -mavx512vbmi -mbmi2) ;;
+    *avx512*) extra=(-mavx512f -mavx512bw -mavx512vl -mavx512dq -mbmi2) ;;
   esac
   clang++ "${flags[@]}" "${wide_flags[@]}" "${extra[@]}" -fsanitize=fuzzer-no-link,address,undefined \
     -fsanitize-coverage-ignorelist=fuzz/coverage_ignore.txt -c "$source" -o "$object"
