@@ -56,13 +56,14 @@ struct Kernels {
   // eye with exactly CAMERA's screen position, which is then in dst; the
   // others are left for CAMERA.
   unsigned (*project_four)(const CameraBasis& camera, const PUNKT3D* src, PUNKT2D* dst);
-  // One axis's turn of points[0..n): u' = u c - v s, v' = u s + v c, with
-  // c, s the extended cosine and sine to the nearest double. A point whose
-  // two float32 results are sure to be the extended ones gets them; the
-  // others are left as they were and their indices listed in `unsure`
+  // ROTACJAX's three turns of points[0..n): (y, z), then (x, z), then
+  // (x, y), each (u, v) to (u c - v s, u s + v c) with c[i], s[i] the
+  // extended cosine and sine of turn i to the nearest double (about Y, the
+  // sine negated) and each result stored as float32 before the next turn.
+  // A point whose six results are sure to be the extended ones gets them;
+  // the others are left as they were and their indices listed in `unsure`
   // (room for n). Returns how many were listed.
-  int (*turn)(PUNKT3D* points, int n, float PUNKT3D::*u, float PUNKT3D::*v, double c, double s,
-              uint16_t* unsure);
+  int (*turn_three)(PUNKT3D* points, int n, const double (&c)[3], const double (&s)[3], uint16_t* unsure);
   // rank[i] = how many of keys[0..8*groups) are less than keys[i], i < n.
   void (*ranks_of)(const float* keys, int n, int groups, uint16_t* rank);
   // Draws the triangles in order into the frame, as GOURAUDSHADE on each in
