@@ -20,7 +20,7 @@ struct Edge {
 struct Spans {
   static constexpr uint32_t ROOM = 8 * SCREEN_H + 32;
   uint32_t count = 0;
-  int32_t offset[ROOM];     // first pixel drawn, from the frame's start
+  int32_t offset[ROOM];     // first pixel drawn, from the frame's start; 0 for a row left alone
   int32_t width[ROOM];      // pixels, 0 for a row left alone
   uint32_t colour[ROOM];    // 24.8 colour at the first pixel
   uint32_t step[ROOM];      // 24.8 colour step per pixel

@@ -221,7 +221,7 @@ void set_up_spans(const Edge& a, const Edge& b, uint32_t t0, int16_t row, uint32
     const int32_t left = xl < 0 ? 0 : xl, right = xr > RIGHT_END ? RIGHT_END : xr;
     const int32_t y = row + static_cast<int32_t>(i);
     const uint32_t k = s.count++;
-    s.offset[k] = y * 256 + y * 64 + left;
+    s.offset[k] = drawn ? y * 256 + y * 64 + left : 0;
     s.width[k] = drawn ? right - left : 0;
     s.colour[k] = kl + static_cast<uint32_t>(left - xl) * static_cast<uint32_t>(dk);  // carried to column 0
     s.step[k] = static_cast<uint32_t>(dk);

@@ -43,19 +43,18 @@ __m256i quotients(__m256i n, __m256i d) {
 void store8(int32_t* to, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), v); }
 void store8(uint32_t* to, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), v); }
 
-// 32 colour bytes from the low 16 bits of pixels 0..15 and 16..31. The
-// packing interleaves the two halves' 8-byte quarters; the permutation puts
-// them back in order.
+// 32 colour bytes from the low 16 bits of the colours of a block's pixels
+// 0..7 and 16..23 (low) and 8..15 and 24..31 (high): the packing takes the
+// two 128-bit halves apart, so in this order it leaves the bytes in theirs.
 __m256i colour_bytes(__m256i low, __m256i high) {
-  return _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_srli_epi16(low, 8), _mm256_srli_epi16(high, 8)),
-                                  _MM_SHUFFLE(3, 1, 2, 0));
+  return _mm256_packus_epi16(_mm256_srli_epi16(low, 8), _mm256_srli_epi16(high, 8));
 }
 
-// The colours of pixels 0..15 (low) and 16..31 (high) of a span, low 16 bits.
+// The colours of a span's first block, low 16 bits, in that order.
 inline void first_colours(uint32_t k, __m256i steps, __m256i& low, __m256i& high) {
-  const __m256i pixel = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m256i pixel = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
   low = _mm256_add_epi16(_mm256_set1_epi16(static_cast<int16_t>(k)), _mm256_mullo_epi16(pixel, steps));
-  high = _mm256_add_epi16(low, _mm256_slli_epi16(steps, 4));
+  high = _mm256_add_epi16(low, _mm256_slli_epi16(steps, 3));
 }
 
 // The last block of a span: its first `width` (1..32) bytes at `offset`,
@@ -90,18 +89,22 @@ void fill_long_avx2(uint8_t* frame, int32_t offset, int32_t width, uint32_t k, u
 
 }  // namespace
 
-// fill_spans() 32 pixels at a time. Nearly every span is 1..32 pixels: one
-// block, on the loop's straight path.
+// fill_spans() 32 pixels at a time. Nearly every span is 1..32 pixels and
+// ends a block or more before the frame's end: one block read, blended and
+// written back, on the loop's straight path.
 void fill_spans_intrinsics(uint8_t* frame, const Spans& s) {
   const uint32_t count = s.count;  // the frame's bytes may alias s
   for (uint32_t i = 0; i < count; ++i) {
-    const int32_t width = s.width[i];
-    if (static_cast<uint32_t>(width - 1) < 32) {
+    const int32_t width = s.width[i], offset = s.offset[i];
+    if (static_cast<uint32_t>(width - 1) < 32 && offset <= SCREEN_BYTES - 32) {
       __m256i low, high;
       first_colours(s.colour[i], _mm256_set1_epi16(static_cast<int16_t>(s.step[i])), low, high);
-      last_block(frame, s.offset[i], width, colour_bytes(low, high));
+      uint8_t* pixel = frame + offset;
+      const __m256i inside = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(FIRST_BYTES + 32 - width));
+      const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixel));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixel), _mm256_blendv_epi8(old, colour_bytes(low, high), inside));
     } else if (width != 0) {
-      fill_long_avx2(frame, s.offset[i], width, s.colour[i], s.step[i]);
+      fill_long_avx2(frame, offset, width, s.colour[i], s.step[i]);
     }
   }
 }
@@ -131,7 +134,7 @@ void set_up_spans_intrinsics(const Edge& a, const Edge& b, uint32_t t0, int16_t 
     const __m256i left = _mm256_max_epi32(xl, zero), right = _mm256_min_epi32(xr, right_end);
     const __m256i line = _mm256_add_epi32(_mm256_slli_epi32(y, 8), _mm256_slli_epi32(y, 6));
     const uint32_t k = s.count + i;
-    store8(s.offset + k, _mm256_add_epi32(line, left));
+    store8(s.offset + k, _mm256_and_si256(_mm256_add_epi32(line, left), drawn));
     store8(s.width + k, _mm256_and_si256(_mm256_sub_epi32(right, left), drawn));
     store8(s.colour + k, _mm256_add_epi32(kl, _mm256_mullo_epi32(_mm256_sub_epi32(left, xl), dk)));
     store8(s.step + k, dk);

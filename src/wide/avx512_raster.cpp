@@ -43,13 +43,13 @@ void fill_long(uint8_t* pixel, uint32_t width, uint32_t k, uint32_t step) {
 
 }  // namespace
 
-// fill_spans() a masked store a span. A row left alone stores nothing, at
-// the frame's first byte (its offset may lie past the frame).
+// fill_spans() a masked store a span; a row left alone stores nothing, at
+// the frame's first byte.
 void fill_spans_intrinsics(uint8_t* frame, const Spans& s) {
   const uint32_t count = s.count;  // the frame's bytes may alias s
   for (uint32_t i = 0; i < count; ++i) {
     const auto width = static_cast<uint32_t>(s.width[i]);
-    uint8_t* pixel = frame + (s.offset[i] & -static_cast<int32_t>(width != 0));
+    uint8_t* pixel = frame + s.offset[i];
     if (width <= BLOCK)
       store_first(pixel, width, first_block(s.colour[i], s.step[i]));
     else
