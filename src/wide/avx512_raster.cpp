@@ -8,7 +8,12 @@
 #include "wide/kernels.h"
 
 #if defined(__AVX512BW__) && defined(__AVX512VL__) && defined(__BMI2__)
+// GCC 12's AVX-512 header gives its unmasked intrinsics an undefined merge
+// operand, which -Wmaybe-uninitialized takes for a read of it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 
 namespace velmic::avx512 {
 
@@ -55,6 +60,81 @@ void fill_spans_intrinsics(uint8_t* frame, const Spans& s) {
     else
       fill_long(pixel, width, s.colour[i], s.step[i]);
   }
+}
+
+namespace {
+
+constexpr int LANES = 16;           // rows a group
+constexpr int32_t RIGHT_END = 319;  // the last column a span may write; exclusive
+
+__m512i all(int32_t v) { return _mm512_set1_epi32(v); }
+
+// One edge's x and colour on a group's rows, and their steps over a group.
+struct EdgeLanes {
+  __m512i x, k, step_x, step_k;
+
+  EdgeLanes(int32_t x0, int32_t k0, int32_t dx, int32_t dk) {
+    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    x = _mm512_add_epi32(all(x0), _mm512_mullo_epi32(lane, all(dx)));
+    k = _mm512_add_epi32(all(k0), _mm512_mullo_epi32(lane, all(dk)));
+    step_x = all(static_cast<int32_t>(static_cast<uint32_t>(dx) * LANES));
+    step_k = all(static_cast<int32_t>(static_cast<uint32_t>(dk) * LANES));
+  }
+  void next() { x = _mm512_add_epi32(x, step_x), k = _mm512_add_epi32(k, step_k); }
+};
+
+// The signed 16-bit column of a 24.8 value: bits 8..23.
+__m512i columns(__m512i x) { return _mm512_srai_epi32(_mm512_slli_epi32(x, 8), 16); }
+
+// n / d truncated, for 1 <= d < 2^31, as the kernels' quotients: in float
+// when every |n| and d is below 2^24, else in double.
+__m512i quotients(__m512i n, __m512i d) {
+  const __m512i small = all((1 << 24) - 1);
+  if (_mm512_cmpgt_epu32_mask(_mm512_add_epi32(n, small), _mm512_add_epi32(small, small)) == 0 &&
+      _mm512_cmpgt_epu32_mask(d, small) == 0)
+    return _mm512_cvttps_epi32(_mm512_div_ps(_mm512_cvtepi32_ps(n), _mm512_cvtepi32_ps(d)));
+  const __m256i low = _mm512_cvttpd_epi32(
+      _mm512_div_pd(_mm512_cvtepi32_pd(_mm512_castsi512_si256(n)), _mm512_cvtepi32_pd(_mm512_castsi512_si256(d))));
+  const __m256i high = _mm512_cvttpd_epi32(_mm512_div_pd(_mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(n, 1)),
+                                                         _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(d, 1))));
+  return _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
+}
+
+}  // namespace
+
+void set_up_plan_intrinsics(const Plans& p, int i, Spans& s) {
+  const int32_t rows = p.rows[i];
+  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  EdgeLanes upper(p.upper.x[i], p.upper.k[i], p.upper.dx[i], p.upper.dk[i]);
+  EdgeLanes lower(p.lower.x[i], p.lower.k[i], p.lower.dx[i], p.lower.dk[i]);
+  EdgeLanes long_edge(p.long_edge.x[i], p.long_edge.k[i], p.long_edge.dx[i], p.long_edge.dk[i]);
+  __m512i upper_left = _mm512_sub_epi32(all(p.upper_rows[i]), lane);  // the upper part's rows from each lane's row on
+  __m512i line = _mm512_mullo_epi32(_mm512_add_epi32(all(p.row[i]), lane), all(320));  // the rows' first pixels
+  const __m512i zero = _mm512_setzero_si512(), one = all(1), right_end = all(RIGHT_END);
+  for (int32_t first = 0; first < rows; first += LANES) {
+    const __mmask16 in_upper = _mm512_cmpgt_epi32_mask(upper_left, zero);
+    const __m512i ax = _mm512_mask_blend_epi32(in_upper, lower.x, upper.x);
+    const __m512i ak = _mm512_mask_blend_epi32(in_upper, lower.k, upper.k);
+    const __m512i xa = columns(ax), xb = columns(long_edge.x);
+    const __mmask16 a_left = _mm512_cmplt_epi32_mask(xa, xb);
+    const __m512i xl = _mm512_min_epi32(xa, xb), xr = _mm512_max_epi32(xa, xb);  // 16-bit ends
+    const __m512i kl = _mm512_mask_blend_epi32(a_left, long_edge.k, ak);
+    const __m512i kr = _mm512_mask_blend_epi32(a_left, ak, long_edge.k);
+    const __m512i width = _mm512_sub_epi32(xr, xl);  // unclipped, 0..65535
+    const __m512i dk = quotients(_mm512_sub_epi32(kr, kl), _mm512_max_epi32(width, one));
+    const __mmask16 drawn = _mm512_mask_cmpgt_epi32_mask(
+        _mm512_mask_cmpgt_epi32_mask(_mm512_test_epi32_mask(width, width), right_end, xl), xr, zero);
+    const __m512i left = _mm512_max_epi32(xl, zero), right = _mm512_min_epi32(xr, right_end);
+    const uint32_t k = s.count + static_cast<uint32_t>(first);
+    _mm512_storeu_si512(s.offset + k, _mm512_maskz_add_epi32(drawn, line, left));
+    _mm512_storeu_si512(s.width + k, _mm512_maskz_sub_epi32(drawn, right, left));
+    _mm512_storeu_si512(s.colour + k, _mm512_add_epi32(kl, _mm512_mullo_epi32(_mm512_sub_epi32(left, xl), dk)));
+    _mm512_storeu_si512(s.step + k, dk);
+    upper.next(), lower.next(), long_edge.next();
+    upper_left = _mm512_sub_epi32(upper_left, all(LANES));
+    line = _mm512_add_epi32(line, all(320 * LANES));
+  }
+  s.count += static_cast<uint32_t>(rows);
 }
 
 }  // namespace velmic::avx512
