@@ -9,9 +9,10 @@
 
 #if defined(__AVX512BW__) && defined(__AVX512VL__) && defined(__BMI2__)
 // GCC 12's AVX-512 header gives its unmasked intrinsics an undefined merge
-// operand, which -Wmaybe-uninitialized takes for a read of it.
+// operand, which -W(maybe-)uninitialized takes for a read of it.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 #pragma GCC diagnostic pop
 
@@ -100,18 +101,25 @@ __m512i quotients(__m512i n, __m512i d) {
   return _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
 }
 
-}  // namespace
+// The set-up's state for one triangle: each edge on the current group's
+// rows, and the rows' places.
+struct Rows {
+  EdgeLanes upper, lower, long_edge;
+  __m512i upper_left;  // the upper part's rows from each lane's row on
+  __m512i line;        // the rows' first pixels
 
-void set_up_plan_intrinsics(const Plans& p, int i, Spans& s) {
-  const int32_t rows = p.rows[i];
-  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  EdgeLanes upper(p.upper.x[i], p.upper.k[i], p.upper.dx[i], p.upper.dk[i]);
-  EdgeLanes lower(p.lower.x[i], p.lower.k[i], p.lower.dx[i], p.lower.dk[i]);
-  EdgeLanes long_edge(p.long_edge.x[i], p.long_edge.k[i], p.long_edge.dx[i], p.long_edge.dk[i]);
-  __m512i upper_left = _mm512_sub_epi32(all(p.upper_rows[i]), lane);  // the upper part's rows from each lane's row on
-  __m512i line = _mm512_mullo_epi32(_mm512_add_epi32(all(p.row[i]), lane), all(320));  // the rows' first pixels
-  const __m512i zero = _mm512_setzero_si512(), one = all(1), right_end = all(RIGHT_END);
-  for (int32_t first = 0; first < rows; first += LANES) {
+  Rows(const Plans& p, int i)
+      : upper(p.upper.x[i], p.upper.k[i], p.upper.dx[i], p.upper.dk[i]),
+        lower(p.lower.x[i], p.lower.k[i], p.lower.dx[i], p.lower.dk[i]),
+        long_edge(p.long_edge.x[i], p.long_edge.k[i], p.long_edge.dx[i], p.long_edge.dk[i]) {
+    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    upper_left = _mm512_sub_epi32(all(p.upper_rows[i]), lane);
+    line = _mm512_mullo_epi32(_mm512_add_epi32(all(p.row[i]), lane), all(320));
+  }
+
+  // The group's spans into s from index k on, then on to the next group.
+  void group(Spans& s, uint32_t k) {
+    const __m512i zero = _mm512_setzero_si512(), right_end = all(RIGHT_END);
     const __mmask16 in_upper = _mm512_cmpgt_epi32_mask(upper_left, zero);
     const __m512i ax = _mm512_mask_blend_epi32(in_upper, lower.x, upper.x);
     const __m512i ak = _mm512_mask_blend_epi32(in_upper, lower.k, upper.k);
@@ -121,11 +129,10 @@ void set_up_plan_intrinsics(const Plans& p, int i, Spans& s) {
     const __m512i kl = _mm512_mask_blend_epi32(a_left, long_edge.k, ak);
     const __m512i kr = _mm512_mask_blend_epi32(a_left, ak, long_edge.k);
     const __m512i width = _mm512_sub_epi32(xr, xl);  // unclipped, 0..65535
-    const __m512i dk = quotients(_mm512_sub_epi32(kr, kl), _mm512_max_epi32(width, one));
+    const __m512i dk = quotients(_mm512_sub_epi32(kr, kl), _mm512_max_epi32(width, all(1)));
     const __mmask16 drawn = _mm512_mask_cmpgt_epi32_mask(
         _mm512_mask_cmpgt_epi32_mask(_mm512_test_epi32_mask(width, width), right_end, xl), xr, zero);
     const __m512i left = _mm512_max_epi32(xl, zero), right = _mm512_min_epi32(xr, right_end);
-    const uint32_t k = s.count + static_cast<uint32_t>(first);
     _mm512_storeu_si512(s.offset + k, _mm512_maskz_add_epi32(drawn, line, left));
     _mm512_storeu_si512(s.width + k, _mm512_maskz_sub_epi32(drawn, right, left));
     _mm512_storeu_si512(s.colour + k, _mm512_add_epi32(kl, _mm512_mullo_epi32(_mm512_sub_epi32(left, xl), dk)));
@@ -134,6 +141,20 @@ void set_up_plan_intrinsics(const Plans& p, int i, Spans& s) {
     upper_left = _mm512_sub_epi32(upper_left, all(LANES));
     line = _mm512_add_epi32(line, all(320 * LANES));
   }
+};
+
+}  // namespace
+
+// Two groups a triangle whatever its rows, as nearly every one has at most
+// 32: a loop that ran one, two or three times would guess its end wrong
+// for about every other triangle. The rows past the triangle's are dropped
+// from the count (the table has room for them).
+void set_up_plan_intrinsics(const Plans& p, int i, Spans& s) {
+  const int32_t rows = p.rows[i];
+  Rows r(p, i);
+  r.group(s, s.count);
+  r.group(s, s.count + LANES);
+  for (int32_t first = 2 * LANES; first < rows; first += LANES) r.group(s, s.count + static_cast<uint32_t>(first));
   s.count += static_cast<uint32_t>(rows);
 }
 
