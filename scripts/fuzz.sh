@@ -19,14 +19,17 @@ clang++ "${flags[@]}" -fsanitize=address,undefined -c fuzz/gouraud_fuzz.cpp -o "
 wide=(src/cpu.cpp src/wide/dispatch.cpp src/wide/wide.cpp)
 wide_flags=(-fno-math-errno -Wno-psabi -ffp-contract=off)
 if [ "$(uname -m)" = x86_64 ]; then
-  wide+=(src/wide/avx2.cpp src/wide/avx2_raster.cpp)
-  wide_flags+=(-DVELMIC_AVX2_KERNELS)
+  wide+=(src/wide/avx2.cpp src/wide/avx2_raster.cpp src/wide/avx512.cpp src/wide/avx512_raster.cpp)
+  wide_flags+=(-DVELMIC_AVX2_KERNELS -DVELMIC_AVX512_KERNELS)
 fi
 objects=()
 for source in "${wide[@]}"; do
   object="$out/$(basename "$source" .cpp).o"
   extra=()
-  case $source in *avx2*) extra=(-mavx2) ;; esac
+  case $source in
+    *avx2*) extra=(-mavx2) ;;
+    *avx512*) extra=(-mavx512f -mavx512bw -mavx512vl -mavx512dq -mbmi2) ;;
+  esac
   clang++ "${flags[@]}" "${wide_flags[@]}" "${extra[@]}" -fsanitize=fuzzer-no-link,address,undefined \
     -fsanitize-coverage-ignorelist=fuzz/coverage_ignore.txt -c "$source" -o "$object"
   objects+=("$object")

@@ -268,7 +268,7 @@ describe('speed and size', () => {
       return best;
     };
     const nativeMs = (nativeRun(FRAMES + 10_000) - nativeRun(FRAMES)) / 10_000;
-    const line = `page frame ${pageMs.toFixed(3)} ms, native ${nativeMs.toFixed(3)} ms: ${(pageMs / nativeMs).toFixed(2)}x (goal: at most 5x)`;
+    const line = `page frame ${pageMs.toFixed(3)} ms, native ${nativeMs.toFixed(3)} ms: ${(pageMs / nativeMs).toFixed(2)}x (goal: at most 4x)`;
     t.diagnostic(line);
     console.log(line);
   });
