@@ -86,12 +86,14 @@ test('the full-screen button takes the page to the whole screen and back, the de
   const page = await open('');
   await until(page, () => velmic.framesShown >= 2);
   await page.click('#fullscreen');
-  await until(page, () => document.fullscreenElement === document.documentElement, undefined, 10_000);
-  assert.equal(await page.$eval('#fullscreen', b => b.textContent), 'Leave full screen');
+  // The label follows the fullscreenchange event, which comes a little after the element is set.
+  await until(page, () => document.fullscreenElement === document.documentElement &&
+                          document.getElementById('fullscreen').textContent === 'Leave full screen', undefined, 10_000);
   const frames = await page.evaluate(() => velmic.framesShown);
   await until(page, n => velmic.framesShown > n + 5, frames);
   await page.click('#fullscreen');
-  await until(page, () => document.fullscreenElement === null, undefined, 10_000);
+  await until(page, () => document.fullscreenElement === null &&
+                          document.getElementById('fullscreen').textContent === 'Full screen', undefined, 10_000);
   const after = await page.evaluate(() => ({ state: velmic.state, runs: velmic.runs, label: document.getElementById('fullscreen').textContent }));
   assert.deepEqual(after, { state: 'running', runs: 1, label: 'Full screen' });
   assert.deepEqual(page.errors, []);

@@ -200,7 +200,9 @@ describe('the page around the program', () => {
     const page = await open('?frames=100000');
     await until(page, () => velmic.framesShown >= 5);
     await page.select('#variant', 'b');
-    await until(page, () => location.search.includes('variant=b') && velmic.state === 'running' && velmic.framesShown >= 3);
+    // The address changes first; the new run starts once the old one has gone through its exit.
+    await until(page, () => location.search.includes('variant=b') && velmic.runs === 2 && velmic.state === 'running' &&
+                            velmic.framesShown >= 3);
     const shown = await page.evaluate(() => ({ search: location.search, palette: velmic.palette(), frame: velmic.lastFrame(),
                                                runs: velmic.runs }));
     assert.equal(shown.runs, 2);
