@@ -4,34 +4,23 @@
 // key files and the page from the disk have files of their own here.)
 //
 //   node --test tests/web/        (VELMIC_SITE, VELMIC_A, VELMIC_B: where the builds are)
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { launch, serve } from './browser.mjs';
 import { decodePng } from './png.mjs';
 import {
-  DESKTOP, KEY_SCRIPT, NATIVE, REPORT, SCREEN_H, SCREEN_W, SITE, checksum, endOf, nativeFrames, openPage, until,
+  KEY_SCRIPT, NATIVE, REPORT, SCREEN_H, SCREEN_W, SITE, checksum, endOf, nativeFrames, servedPage, until,
 } from './support.mjs';
 
 const SCRIPT_FRAMES = 300;
 
 const dacTo8bit = level => Math.floor(((level & 63) * 255 + 31) / 63);
 
-let site, browser;
-before(async () => {
-  assert.ok(fs.existsSync(path.join(SITE, 'velmic.wasm')), `no page built in ${SITE}`);
-  site = await serve(SITE);
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await site?.close();
-});
-
-const open = (query, viewport = DESKTOP) => openPage(browser, site.url + query, viewport);
+const served = servedPage();
+const open = served.open;
 
 describe('the same frames as the native program', () => {
   for (const [variant, timing] of [['a', 'display'], ['b', 'vga']]) {
