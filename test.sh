@@ -3,13 +3,16 @@
 # in one with the extended precision in software, in a 64-bit ARM cross
 # build under qemu-aarch64, and under AddressSanitizer and
 # UndefinedBehaviorSanitizer; the builds must give the same frames. The
-# page's tests run once, in headless Chromium, and each fuzz target briefly.
-# The Debian package is built and its files and dependencies checked.
+# page's tests run once, in headless Chromium, and each fuzz target briefly;
+# the Windows build's under Wine. The Debian package is built and its files
+# and dependencies checked. JOBS (the processors by default) sets how many
+# jobs build and test.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
 scripts/need.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${CROSS_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
+export JOBS=$jobs
 
 echo "== build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMIC_TESTS=ON >/dev/null
@@ -42,6 +45,9 @@ echo "== tests (64-bit ARM, under qemu-aarch64)"
 ctest --test-dir build-arm64 --output-on-failure -j "$jobs"
 echo "== the same frames on x86-64 and on 64-bit ARM"
 scripts/same_frames.sh build build-arm64/tests 1000
+
+echo "== Windows (64-bit, MinGW-w64 cross build, under Wine)"
+scripts/test_windows.sh build
 
 echo "== build (ASan + UBSan)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMIC_SANITIZE=ON -DVELMIC_TESTS=ON >/dev/null

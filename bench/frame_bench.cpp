@@ -110,7 +110,7 @@ void BM_Stage(benchmark::State& state, Stage stage, Path path) {
   benchmark::RegisterBenchmark("BM_Frame/B", BM_Frame, Variant::B, best_path());
   for (const StageInfo& s : STAGES)
     benchmark::RegisterBenchmark(("BM_Stage/" + std::string(s.name)).c_str(), BM_Stage, s.stage, best_path());
-  for (Path path : {Path::Plain, Path::Wide, Path::Avx2}) {
+  for (Path path : {Path::Plain, Path::Wide, Path::Avx2, Path::Avx512}) {
     if (path == best_path() || !runs_here(path)) continue;
     const std::string suffix = std::string("/") + name_of(path);
     benchmark::RegisterBenchmark(("BM_Frame/A" + suffix).c_str(), BM_Frame, Variant::A, path);

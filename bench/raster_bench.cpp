@@ -48,10 +48,38 @@ void BM_Raster(benchmark::State& state, int32_t size) {
   state.counters["pixels"] = static_cast<double>(pixels);
 }
 
+// The drawing pass's way (draw_all) with a list of 96 triangles of one size,
+// spread over a grid of 12 by 8 positions 4 pixels apart round the centre:
+// the time of the whole list, and "ns/tri" per triangle, to set beside one
+// triangle's GOURAUDSHADE above.
+void BM_RasterPass(benchmark::State& state, int32_t size) {
+  constexpr int COUNT = 96;
+  auto frame = std::make_unique<std::array<uint8_t, SCREEN_BYTES>>();
+  auto list = std::make_unique<Triangles>();
+  Gouraud g(*frame);
+  g.wide = kernels_for(best_path());
+  const Corners c = triangle_of_size(size);
+  for (int i = 0; i < COUNT; ++i) {
+    const int32_t dx = 4 * (i % 12 - 6), dy = 4 * (i / 12 - 4);
+    list->X1[i] = c.x1 + dx, list->Y1[i] = c.y1 + dy, list->K1[i] = 10;
+    list->X2[i] = c.x2 + dx, list->Y2[i] = c.y2 + dy, list->K2[i] = 250;
+    list->X3[i] = c.x3 + dx, list->Y3[i] = c.y3 + dy, list->K3[i] = 128;
+  }
+  list->count = COUNT;
+  for (auto _ : state) {
+    g.draw_all(*list);
+    benchmark::ClobberMemory();
+  }
+  state.counters["ns/tri"] = benchmark::Counter(static_cast<double>(state.iterations()) * COUNT / 1e9,
+                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 [[maybe_unused]] const bool registered = [] {
   for (int32_t size : {4, 8, 16, 32, 64, 128, 200})
     benchmark::RegisterBenchmark(("BM_Raster/" + std::to_string(size)).c_str(), BM_Raster, size);
   benchmark::RegisterBenchmark("BM_Raster/screen", BM_Raster, 0);
+  for (int32_t size : {4, 16, 32})
+    benchmark::RegisterBenchmark(("BM_RasterPass/" + std::to_string(size)).c_str(), BM_RasterPass, size);
   return true;
 }();
 

@@ -10,3 +10,7 @@ CROSS_PACKAGES=(g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgif-dev:arm6
 BENCH_PACKAGES=(libbenchmark-dev libosmesa6-dev)
 WEB_PACKAGES=(emscripten busybox)
 WEB_TEST_PACKAGES=(chromium firefox-esr nodejs)
+# The Windows cross build (scripts/windows_deps.sh builds its libraries) and
+# Wine for its tests.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix cmake make dpkg-dev xz-utils googletest)
+WINDOWS_TEST_PACKAGES=(wine wine64 unzip)

@@ -9,6 +9,7 @@ enum class Path {
   Plain,  // one vertex, row and triangle at a time, in plain C++
   Wide,   // the vector kernels for the baseline instruction set
   Avx2,   // the same kernels compiled for AVX2 (x86-64 only)
+  Avx512,  // and for AVX-512 (F, BW, VL, DQ) and BMI2 (x86-64 only)
 };
 
 // Whether this processor can run `path`.

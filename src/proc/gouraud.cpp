@@ -221,7 +221,7 @@ void set_up_spans(const Edge& a, const Edge& b, uint32_t t0, int16_t row, uint32
     const int32_t left = xl < 0 ? 0 : xl, right = xr > RIGHT_END ? RIGHT_END : xr;
     const int32_t y = row + static_cast<int32_t>(i);
     const uint32_t k = s.count++;
-    s.offset[k] = y * 256 + y * 64 + left;
+    s.offset[k] = drawn ? y * 256 + y * 64 + left : 0;
     s.width[k] = drawn ? right - left : 0;
     s.colour[k] = kl + static_cast<uint32_t>(left - xl) * static_cast<uint32_t>(dk);  // carried to column 0
     s.step[k] = static_cast<uint32_t>(dk);
@@ -233,31 +233,8 @@ void fill_spans(uint8_t* frame, const Spans& s) {
     if (s.width[i] != 0) fill(frame + s.offset[i], s.width[i], s.colour[i], s.step[i]);
 }
 
-// A whole pass with wide kernels: eight triangles at a time worked out up
-// to their parts, each part's spans set up and filled by the kernels.
-void Gouraud::draw_all_wide(const Triangles& t) {
-  for (int first = 0; first < t.count; first += 8) {
-    Plans p;
-    wide->plan_eight(t, first, p);
-    const int in_group = std::min(8, t.count - first);
-    for (int i = 0; i < in_group; ++i) {
-      Spans& s = spans_;
-      s.count = 0;
-      if (p.upper_rows[i] > 0)
-        wide->set_up_spans(Edge{p.upper_a.x[i], p.upper_a.k[i], p.dx12[i], p.dk12[i]},
-                           Edge{p.upper_b.x[i], p.upper_b.k[i], p.dx13[i], p.dk13[i]}, 0,
-                           static_cast<int16_t>(p.upper_row[i]), static_cast<uint32_t>(p.upper_rows[i]), s);
-      if (p.lower_rows[i] > 0)
-        wide->set_up_spans(Edge{p.lower_a.x[i], p.lower_a.k[i], p.dx23[i], p.dk23[i]},
-                           Edge{p.lower_b.x[i], p.lower_b.k[i], p.dx13[i], p.dk13[i]}, 0,
-                           static_cast<int16_t>(p.lower_row[i]), static_cast<uint32_t>(p.lower_rows[i]), s);
-      wide->fill_spans(BUFOR, s);
-    }
-  }
-}
-
 void Gouraud::draw_all(const Triangles& t) {
-  if (wide != nullptr) return draw_all_wide(t);
+  if (wide != nullptr) return wide->draw_triangles(t, BUFOR, spans_);
   for (int i = 0; i < t.count; ++i) {
     X1 = t.X1[i], Y1 = t.Y1[i], K1 = t.K1[i];
     X2 = t.X2[i], Y2 = t.Y2[i], K2 = t.K2[i];

@@ -50,7 +50,6 @@ class Gouraud {
   const Kernels* wide = nullptr;  // the path's kernels; none: the plain way
 
  private:
-  void draw_all_wide(const Triangles& triangles);
   void SORTUJ();         // orders the corners by row
   void LICZPRZYROSTY();  // edge set-up: start values and per-row steps
   bool OBLICZENIA1();    // upper part; false when it ran off the bottom
@@ -60,7 +59,7 @@ class Gouraud {
   // Fills the triangle's spans, once both parts have set theirs up.
   void RESZTA();
 
-  Spans spans_;  // the triangle being drawn
+  Spans spans_;  // the triangle being drawn, or the pass's eight
   uint8_t* BUFOR;  // the frame being drawn
 };
 

@@ -79,19 +79,19 @@ void Obrotyf::turn_all(std::span<PUNKT3D> points) const {
     return;
   }
   // The kernel turns (u, v) to (u c - v s, u s + v c); about Y that is
-  // (x, z) with the sine negated. The points it is not sure of go the
-  // extended way.
+  // (x, z) with the sine negated. The points it is not sure of, left as
+  // they were, go the extended way.
+  const double c[3] = {fpu::to_double(cos_x_), fpu::to_double(cos_y_), fpu::to_double(cos_z_)};
+  const double s[3] = {fpu::to_double(sin_x_), -fpu::to_double(sin_y_), fpu::to_double(sin_z_)};
   constexpr size_t CHUNK = 256;
   uint16_t unsure[CHUNK];
   for (size_t first = 0; first < points.size(); first += CHUNK) {
     const std::span<PUNKT3D> part = points.subspan(first, std::min(CHUNK, points.size() - first));
-    const int n = static_cast<int>(part.size());
-    int listed = wide->turn(part.data(), n, &PUNKT3D::y, &PUNKT3D::z, fpu::to_double(cos_x_), fpu::to_double(sin_x_), unsure);
-    for (int k = 0; k < listed; ++k) about_x(part[unsure[k]].y, part[unsure[k]].z);
-    listed = wide->turn(part.data(), n, &PUNKT3D::x, &PUNKT3D::z, fpu::to_double(cos_y_), -fpu::to_double(sin_y_), unsure);
-    for (int k = 0; k < listed; ++k) about_y(part[unsure[k]].x, part[unsure[k]].z);
-    listed = wide->turn(part.data(), n, &PUNKT3D::x, &PUNKT3D::y, fpu::to_double(cos_z_), fpu::to_double(sin_z_), unsure);
-    for (int k = 0; k < listed; ++k) about_z(part[unsure[k]].x, part[unsure[k]].y);
+    const int listed = wide->turn_three(part.data(), static_cast<int>(part.size()), c, s, unsure);
+    for (int k = 0; k < listed; ++k) {
+      PUNKT3D& p = part[unsure[k]];
+      about_x(p.y, p.z), about_y(p.x, p.z), about_z(p.x, p.y);
+    }
   }
 }
 

@@ -28,8 +28,9 @@ class Obrotyf {
   // Turns every point as ROTACJAX would, one axis at a time over all of
   // them: each point sees the same operations with the same float32 stores
   // between the axes, while the two factors of an axis stay in registers.
-  // X, Y and Z are left alone. With wide kernels, each axis goes four
-  // points at a time in double where that is sure to store the same.
+  // X, Y and Z are left alone. With wide kernels, several points at a time
+  // go through all three turns in double where that is sure to store the
+  // same, and the others the extended way.
   void turn_all(std::span<PUNKT3D> points) const;
 
   const Kernels* wide = nullptr;  // the path's kernels; none: the plain way

@@ -2,6 +2,7 @@
 // -mavx2 on x86-64); chosen at run time only where the processor has it.
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "wide/avx2_raster.h"
 #include "wide/kernels.h"
@@ -13,7 +14,7 @@ namespace velmic::avx2 {
 
 // The rasteriser's kernels in intrinsics, which the drawing stage measures
 // faster than these (avx2_raster.cpp).
-const Kernels KERNELS = {rounded_colours, project_four, turn, ranks_of,
-                         plan_eight_intrinsics, set_up_spans_intrinsics, fill_spans_intrinsics};
+const Kernels KERNELS = {rounded_colours, project_four, turn_three, ranks_of,
+                         draw_triangles<fill_spans_intrinsics>, set_up_spans_intrinsics, fill_spans_intrinsics};
 }  // namespace velmic::avx2
 #endif

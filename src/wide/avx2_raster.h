@@ -5,7 +5,6 @@
 
 namespace velmic::avx2 {
 
-void plan_eight_intrinsics(const Triangles& t, int first, Plans& p);
 void set_up_spans_intrinsics(const Edge& a, const Edge& b, uint32_t t0, int16_t row, uint32_t rows, Spans& s);
 void fill_spans_intrinsics(uint8_t* frame, const Spans& s);
 

@@ -12,6 +12,12 @@ const Kernels* kernels_for(Path path) {
 #else
       return nullptr;
 #endif
+    case Path::Avx512:
+#if defined(VELMIC_AVX512_KERNELS)
+      return runs_here(Path::Avx512) ? &avx512::KERNELS : nullptr;
+#else
+      return nullptr;
+#endif
   }
   return nullptr;
 }

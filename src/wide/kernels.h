@@ -1,6 +1,7 @@
 // The wide kernels: the stages' work several vertices, rows or triangles at
 // a time, each giving exactly the plain way's bits. One source is built once
-// for the baseline instruction set and, on x86-64, once more for AVX2; a
+// for the baseline instruction set and, on x86-64, once more for AVX2 and
+// once for AVX-512; a
 // module holds the table of the path it was given, or none for the plain
 // way.
 #pragma once
@@ -30,16 +31,18 @@ struct CameraBasis {
   float XRESPOL, YRESPOL;  // picture centre
 };
 
-// Eight triangles' parts, as GOURAUDSHADE would draw them: each part's
-// first row on screen and its number of rows, its edges at that row, and
-// the edges' steps.
+// Eight triangles' rows, as GOURAUDSHADE would draw them: the rows both
+// parts draw on screen are one run from `row` on, the first `upper_rows` of
+// them between edges 1-2 and 1-3, the rest between edges 2-3 and 1-3. Each
+// edge is given at the run's first row, the 2-3 edge as if it went on
+// backwards to there, so that on row r of the run every edge is at
+// x + r * dx (wrapping), whichever part the row is in.
 struct Plans {
   struct Edges {
-    int32_t x[8], k[8];
+    int32_t x[8], k[8], dx[8], dk[8];
   };
-  int32_t upper_row[8], upper_rows[8], lower_row[8], lower_rows[8];
-  Edges upper_a, upper_b, lower_a, lower_b;
-  int32_t dx12[8], dk12[8], dx13[8], dk13[8], dx23[8], dk23[8];
+  int32_t row[8], rows[8], upper_rows[8];
+  Edges upper, lower, long_edge;  // edges 1-2, 2-3 and 1-3
 };
 
 struct Kernels {
@@ -53,17 +56,19 @@ struct Kernels {
   // eye with exactly CAMERA's screen position, which is then in dst; the
   // others are left for CAMERA.
   unsigned (*project_four)(const CameraBasis& camera, const PUNKT3D* src, PUNKT2D* dst);
-  // One axis's turn of points[0..n): u' = u c - v s, v' = u s + v c, with
-  // c, s the extended cosine and sine to the nearest double. A point whose
-  // two float32 results are sure to be the extended ones gets them; the
-  // others are left as they were and their indices listed in `unsure`
+  // ROTACJAX's three turns of points[0..n): (y, z), then (x, z), then
+  // (x, y), each (u, v) to (u c - v s, u s + v c) with c[i], s[i] the
+  // extended cosine and sine of turn i to the nearest double (about Y, the
+  // sine negated) and each result stored as float32 before the next turn.
+  // A point whose six results are sure to be the extended ones gets them;
+  // the others are left as they were and their indices listed in `unsure`
   // (room for n). Returns how many were listed.
-  int (*turn)(PUNKT3D* points, int n, float PUNKT3D::*u, float PUNKT3D::*v, double c, double s,
-              uint16_t* unsure);
+  int (*turn_three)(PUNKT3D* points, int n, const double (&c)[3], const double (&s)[3], uint16_t* unsure);
   // rank[i] = how many of keys[0..8*groups) are less than keys[i], i < n.
   void (*ranks_of)(const float* keys, int n, int groups, uint16_t* rank);
-  // The plans of triangles first..first+7 (those past the list: no rows).
-  void (*plan_eight)(const Triangles& triangles, int first, Plans& plans);
+  // Draws the triangles in order into the frame, as GOURAUDSHADE on each in
+  // turn draws them; `work` holds the spans of eight triangles at a time.
+  void (*draw_triangles)(const Triangles& triangles, uint8_t* frame, Spans& work);
   // set_up_spans and fill_spans.
   void (*set_up_spans)(const Edge& a, const Edge& b, uint32_t t0, int16_t row, uint32_t rows, Spans& s);
   void (*fill_spans)(uint8_t* frame, const Spans& s);
@@ -77,6 +82,9 @@ namespace wide {
 extern const Kernels KERNELS;
 }
 namespace avx2 {
+extern const Kernels KERNELS;
+}
+namespace avx512 {
 extern const Kernels KERNELS;
 }
 

@@ -268,13 +268,15 @@ TEST_P(WideKernels, FourPointProjectionMatchesCamera) {
   EXPECT_GT(sure_points, points / 2);  // the fast way does most of the work
 }
 
-// One axis's turn in double against the extended one, store32(a c - b s)
-// and store32(a s + b c): every point the kernel is sure of gets exactly
-// those bits, every other is left alone and listed. Points of the sphere's
-// kind, of any magnitude (subnormal results and overflow among them),
-// zeros, infinities and NaN at random angles; and points and angles made so
-// that a c - b s lands on or a hair beside a float32 rounding midpoint,
-// where the double value alone rounds the other way about half the time.
+// The three turns in double against the extended ones, about X
+// store32(a c - b s) and store32(a s + b c), then about Y and Z as
+// ROTACJAY and ROTACJAZ turn: every point the kernel is sure of gets
+// exactly those bits, every other is left alone and listed. Points of the
+// sphere's kind, of any magnitude (subnormal results and overflow among
+// them), zeros, infinities and NaN at random angles; and points and angles
+// made so that the first turn's a c - b s lands on or a hair beside a
+// float32 rounding midpoint, where the double value alone rounds the other
+// way about half the time.
 TEST_P(WideKernels, TurnMatchesTheExtendedTurn) {
   std::mt19937 rng(23);
   std::uniform_real_distribution<float> angle(-7.0f, 7.0f), unit(-1.0f, 1.0f), exponent(-150.0f, 128.0f);
@@ -294,36 +296,43 @@ TEST_P(WideKernels, TurnMatchesTheExtendedTurn) {
   for (int round = 0; round < 20000; ++round) {
     const int kind = round % 4;  // sphere, any magnitude, specials, made
     const float a0 = 0.5f + std::fabs(unit(rng)) / 2, b0 = unit(rng);
-    ext s, c;
+    ext s, c, sy, cy, sz, cz;
     if (kind == 3) {
       s = ext(std::ldexp(unit(rng), -30));
       c = midpoint_cosine(a0, b0, s);
     } else {
       fpu::sincos(ext(angle(rng)), s, c);
     }
+    fpu::sincos(ext(angle(rng)), sy, cy);
+    fpu::sincos(ext(angle(rng)), sz, cz);
     auto value = [&]() -> float {
       if (kind == 1) return std::ldexp(unit(rng), static_cast<int>(exponent(rng)));
       if (kind == 2 && rng() % 3 == 0) return specials[rng() % std::size(specials)];
       return unit(rng);
     };
-    std::array<PUNKT3D, 7> points;  // a group of four and a part one
+    std::array<PUNKT3D, 11> points;  // a group of eight and a part one
     for (PUNKT3D& p : points) {
       p = {value(), value(), value()};
       if (kind != 3) continue;
       const float scale = std::ldexp(rng() % 2 ? 1.0f : -1.0f, static_cast<int>(rng() % 40) - 20);
       p.y = a0 * scale, p.z = b0 * scale;
     }
-    std::array<PUNKT3D, 7> turned = points;
-    uint16_t unsure[7];
-    const int listed = k->turn(turned.data(), 7, &PUNKT3D::y, &PUNKT3D::z, fpu::to_double(c), fpu::to_double(s), unsure);
-    ASSERT_LE(listed, 7);
-    std::array<bool, 7> is_listed{};
+    std::array<PUNKT3D, 11> turned = points;
+    uint16_t unsure[11];
+    const double cosines[3] = {fpu::to_double(c), fpu::to_double(cy), fpu::to_double(cz)};
+    const double sines[3] = {fpu::to_double(s), -fpu::to_double(sy), fpu::to_double(sz)};
+    const int listed = k->turn_three(turned.data(), 11, cosines, sines, unsure);
+    ASSERT_LE(listed, 11);
+    std::array<bool, 11> is_listed{};
     for (int i = 0; i < listed; ++i) is_listed[unsure[i]] = true;
     const auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 11; ++i) {
       const float a = points[i].y, b = points[i].z;
       const float u = fpu::store32(ext(a) * c - ext(b) * s), v = fpu::store32(ext(a) * s + ext(b) * c);
-      const PUNKT3D expected = is_listed[i] ? points[i] : PUNKT3D{points[i].x, u, v};
+      const ext x = points[i].x;  // ROTACJAY, then ROTACJAZ
+      const float x2 = fpu::store32(x * cy + ext(v) * sy), z2 = fpu::store32(ext(v) * cy - x * sy);
+      const float x3 = fpu::store32(ext(x2) * cz - ext(u) * sz), y3 = fpu::store32(ext(x2) * sz + ext(u) * cz);
+      const PUNKT3D expected = is_listed[i] ? points[i] : PUNKT3D{x3, y3, z2};
       ASSERT_EQ(bits(turned[i].x), bits(expected.x)) << "round " << round << ", point " << i;
       ASSERT_EQ(bits(turned[i].y), bits(expected.y)) << "round " << round << ", point " << i << ", listed " << is_listed[i];
       ASSERT_EQ(bits(turned[i].z), bits(expected.z)) << "round " << round << ", point " << i << ", listed " << is_listed[i];
@@ -339,7 +348,7 @@ TEST_P(WideKernels, TurnMatchesTheExtendedTurn) {
   EXPECT_GT(mismatches_avoided, 100);
   EXPECT_GT(sure_sphere_points, sphere_points * 99 / 100);  // the fast way does nearly all the work
   std::printf("%d of %d points sure; of the sphere's kind %d of %d; %d the double value alone gets wrong\n",
-              sure_points, 20000 * 7, sure_sphere_points, sphere_points, mismatches_avoided);
+              sure_points, 20000 * 11, sure_sphere_points, sphere_points, mismatches_avoided);
 }
 
 // turn_all on every path against ROTACJAX one point at a time.

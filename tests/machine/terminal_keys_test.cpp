@@ -8,19 +8,12 @@
 
 #include "machine/terminal/terminal_keys.h"
 
+#include "report.h"
+
 namespace velmic {
 namespace {
 
 constexpr int64_t MS = 1'000'000;
-
-std::string shown(const std::string& bytes) {
-  std::string s;
-  for (unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7F) s += static_cast<char>(c);
-    else s += "\\x" + std::string(1, "0123456789abcdef"[c >> 4]) + "0123456789abcdef"[c & 15];
-  }
-  return s;
-}
 
 std::string describe(const KeyPress& p) {
   char text[64];
@@ -75,7 +68,7 @@ TEST(TerminalKeys, SequencesAreThePcKeysTheyStandFor) {
   };
   for (const Case& c : cases) {
     const std::string bytes = *c.bytes ? std::string(c.bytes) : std::string(1, '\0');
-    EXPECT_EQ(presses_of(bytes), c.presses) << shown(bytes);
+    EXPECT_EQ(presses_of(bytes), c.presses) << test::escaped(bytes);
   }
 }
 

@@ -11,17 +11,10 @@
 
 #include "machine/terminal/terminal_picture.h"
 
+#include "report.h"
+
 namespace velmic {
 namespace {
-
-std::string shown(const std::string& bytes) {
-  std::string s;
-  for (unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7F) s += static_cast<char>(c);
-    else s += "\\x" + std::string(1, "0123456789abcdef"[c >> 4]) + "0123456789abcdef"[c & 15];
-  }
-  return s;
-}
 
 TEST(TerminalPicture, TheLargest43AreaOfSquareHalfCells) {
   struct Case {
@@ -140,8 +133,8 @@ TEST(TerminalPicture, OnlyChangedCellsAreWritten) {
   screen[static_cast<size_t>(y * SCREEN_W + x)] = 63;
   picture.draw(screen, one_pixel);
   const std::string start = "\x1b[4;41H\x1b[38;2;255;255;255";
-  EXPECT_EQ(one_pixel.rfind(start, 0), 0u) << shown(one_pixel);
-  EXPECT_EQ(cells_written(one_pixel), 1) << shown(one_pixel);
+  EXPECT_EQ(one_pixel.rfind(start, 0), 0u) << test::escaped(one_pixel);
+  EXPECT_EQ(cells_written(one_pixel), 1) << test::escaped(one_pixel);
   picture.resize(80, 25);
   picture.draw(screen, after_resize);
   EXPECT_EQ(cells_written(first), 80 * 25);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
 #include <set>
 #include <thread>
 
@@ -30,12 +29,6 @@ constexpr int64_t SECOND_NS = 1'000'000'000;
 constexpr double VGA_HZ = 1e9 / VGA_RETRACE_PERIOD_NS;  // 70.086
 
 uint64_t hash_of(std::span<const uint8_t, SCREEN_BYTES> pixels) { return test::fnv1a(pixels); }
-
-void sleep_until_ns(int64_t t) {
-  const timespec until{static_cast<time_t>(t / SECOND_NS), static_cast<long>(t % SECOND_NS)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-  }
-}
 
 // Every frame the frame loop finishes: when, and what it showed.
 struct LoggedFrame {

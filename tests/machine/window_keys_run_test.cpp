@@ -102,12 +102,7 @@ TEST_F(WindowRun, ArrowsKeypadAndTypematicSteerTheLightModifiersDoNot) {
   }
 
   // The light's marker, at the centre until then, has moved left along its row.
-  const Pixels& before = shown[phases[left].from];
-  const Pixels& after = shown[phases[left].to - 1];
-  EXPECT_EQ(before[100 * SCREEN_W + 160], 255);
-  EXPECT_NE(after[100 * SCREEN_W + 160], 255);
-  EXPECT_NE(std::find(after.begin() + 100 * SCREEN_W, after.begin() + 100 * SCREEN_W + 160, 255),
-            after.begin() + 100 * SCREEN_W + 160);
+  test::expect_marker_moved_left(shown[phases[left].from], shown[phases[left].to - 1]);
 }
 
 // A session steered in the window and saved with --save-keys gives, replayed

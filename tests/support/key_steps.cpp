@@ -1,6 +1,10 @@
 #include "key_steps.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+
+#include "types.h"
 
 namespace velmic::test {
 
@@ -36,6 +40,13 @@ std::string explain_by_key_steps(const std::string& program, const std::vector<P
     ++p->steps;
   }
   return "";
+}
+
+void expect_marker_moved_left(const Pixels& before, const Pixels& after) {
+  const auto centre = 100 * SCREEN_W + 160;
+  EXPECT_EQ(before[centre], 255);
+  EXPECT_NE(after[centre], 255);
+  EXPECT_NE(std::find(after.begin() + 100 * SCREEN_W, after.begin() + centre, 255), after.begin() + centre);
 }
 
 }  // namespace velmic::test

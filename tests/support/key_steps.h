@@ -27,4 +27,8 @@ struct KeyPhase {
 std::string explain_by_key_steps(const std::string& program, const std::vector<Pixels>& shown,
                                  std::vector<KeyPhase>& phases);
 
+// The light's marker (colour 255), at the screen's centre in `before`, has
+// moved left along its row (100) in `after`: what Left does first.
+void expect_marker_moved_left(const Pixels& before, const Pixels& after);
+
 }  // namespace velmic::test

@@ -1,23 +1,13 @@
 // The page around the picture in Chromium: the touch buttons beside or
 // below the picture on phones and tablets held either way, the bar's help
 // line at desktop widths, the full-screen button, the icon.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { launch, serve } from './browser.mjs';
-import { DESKTOP, SITE, openPage, until } from './support.mjs';
+import { servedPage, until } from './support.mjs';
 
-let site, browser;
-before(async () => {
-  site = await serve(SITE);
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await site?.close();
-});
-
-const open = (query, viewport = DESKTOP) => openPage(browser, site.url + query, viewport);
+const served = servedPage();
+const open = served.open;
 const inside = (r, box) => r.x >= box.x && r.y >= box.y && r.x + r.w <= box.x + box.w && r.y + r.h <= box.y + box.h;
 const overlap = (a, b) => a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 const show = r => `${r.x},${r.y} ${r.w}x${r.h}`;
@@ -86,12 +76,14 @@ test('the full-screen button takes the page to the whole screen and back, the de
   const page = await open('');
   await until(page, () => velmic.framesShown >= 2);
   await page.click('#fullscreen');
-  await until(page, () => document.fullscreenElement === document.documentElement, undefined, 10_000);
-  assert.equal(await page.$eval('#fullscreen', b => b.textContent), 'Leave full screen');
+  // The label follows the fullscreenchange event, which comes a little after the element is set.
+  await until(page, () => document.fullscreenElement === document.documentElement &&
+                          document.getElementById('fullscreen').textContent === 'Leave full screen', undefined, 10_000);
   const frames = await page.evaluate(() => velmic.framesShown);
   await until(page, n => velmic.framesShown > n + 5, frames);
   await page.click('#fullscreen');
-  await until(page, () => document.fullscreenElement === null, undefined, 10_000);
+  await until(page, () => document.fullscreenElement === null &&
+                          document.getElementById('fullscreen').textContent === 'Full screen', undefined, 10_000);
   const after = await page.evaluate(() => ({ state: velmic.state, runs: velmic.runs, label: document.getElementById('fullscreen').textContent }));
   assert.deepEqual(after, { state: 'running', runs: 1, label: 'Full screen' });
   assert.deepEqual(page.errors, []);
@@ -99,11 +91,11 @@ test('the full-screen button takes the page to the whole screen and back, the de
 });
 
 test('the page has an icon, and nothing it asks for is missing', async () => {
-  const page = await browser.newPage();
+  const page = await served.browser.newPage();
   const missing = [];
   page.on('response', response => { if (response.status() >= 400) missing.push(`${response.status()} ${response.url()}`); });
   page.on('requestfailed', request => missing.push(`failed ${request.url()}`));
-  await page.goto(site.url);
+  await page.goto(served.site.url);
   await until(page, () => velmic.framesShown >= 2);
   const icon = await page.evaluate(async () => {
     const link = document.querySelector('link[rel="icon"]');

@@ -4,34 +4,23 @@
 // key files and the page from the disk have files of their own here.)
 //
 //   node --test tests/web/        (VELMIC_SITE, VELMIC_A, VELMIC_B: where the builds are)
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { launch, serve } from './browser.mjs';
 import { decodePng } from './png.mjs';
 import {
-  DESKTOP, KEY_SCRIPT, NATIVE, REPORT, SCREEN_H, SCREEN_W, SITE, checksum, endOf, nativeFrames, openPage, until,
+  KEY_SCRIPT, NATIVE, REPORT, SCREEN_H, SCREEN_W, SITE, checksum, endOf, nativeFrames, servedPage, until,
 } from './support.mjs';
 
 const SCRIPT_FRAMES = 300;
 
 const dacTo8bit = level => Math.floor(((level & 63) * 255 + 31) / 63);
 
-let site, browser;
-before(async () => {
-  assert.ok(fs.existsSync(path.join(SITE, 'velmic.wasm')), `no page built in ${SITE}`);
-  site = await serve(SITE);
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await site?.close();
-});
-
-const open = (query, viewport = DESKTOP) => openPage(browser, site.url + query, viewport);
+const served = servedPage();
+const open = served.open;
 
 describe('the same frames as the native program', () => {
   for (const [variant, timing] of [['a', 'display'], ['b', 'vga']]) {
@@ -216,7 +205,9 @@ describe('the page around the program', () => {
     const page = await open('?frames=100000');
     await until(page, () => velmic.framesShown >= 5);
     await page.select('#variant', 'b');
-    await until(page, () => location.search.includes('variant=b') && velmic.state === 'running' && velmic.framesShown >= 3);
+    // The address changes first; the new run starts once the old one has gone through its exit.
+    await until(page, () => location.search.includes('variant=b') && velmic.runs === 2 && velmic.state === 'running' &&
+                            velmic.framesShown >= 3);
     const shown = await page.evaluate(() => ({ search: location.search, palette: velmic.palette(), frame: velmic.lastFrame(),
                                                runs: velmic.runs }));
     assert.equal(shown.runs, 2);
@@ -288,7 +279,7 @@ describe('speed and size', () => {
       return best;
     };
     const nativeMs = (nativeRun(FRAMES + 10_000) - nativeRun(FRAMES)) / 10_000;
-    const line = `page frame ${pageMs.toFixed(3)} ms, native ${nativeMs.toFixed(3)} ms: ${(pageMs / nativeMs).toFixed(2)}x (goal: at most 5x)`;
+    const line = `page frame ${pageMs.toFixed(3)} ms, native ${nativeMs.toFixed(3)} ms: ${(pageMs / nativeMs).toFixed(2)}x (goal: at most 4x)`;
     t.diagnostic(line);
     console.log(line);
   });

@@ -5,7 +5,10 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
+
+import { launch, serve } from './browser.mjs';
 
 export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const SITE = path.resolve(process.env.VELMIC_SITE ?? path.join(ROOT, 'build-web/web/site'));
@@ -65,3 +68,21 @@ export async function until(page, condition, arg, timeout = 60_000) {
 }
 
 export const endOf = page => until(page, () => velmic.state === 'ended' || velmic.state === 'refused');
+
+// The built page served and a browser started for one test file's tests
+// (the hooks are registered here); `served.open(query, viewport)` opens the
+// page with that address in a new tab.
+export function servedPage() {
+  const served = { site: null, browser: null };
+  before(async () => {
+    assert.ok(fs.existsSync(path.join(SITE, 'velmic.wasm')), `no page built in ${SITE}`);
+    served.site = await serve(SITE);
+    served.browser = await launch();
+  });
+  after(async () => {
+    await served.browser?.close();
+    await served.site?.close();
+  });
+  served.open = (query, viewport = DESKTOP) => openPage(served.browser, served.site.url + query, viewport);
+  return served;
+}

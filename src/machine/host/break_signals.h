@@ -1,12 +1,14 @@
-// Break requests from outside: SIGINT (Ctrl+C), SIGTERM, SIGHUP.
+// Break requests from outside: on POSIX systems SIGINT (Ctrl+C), SIGTERM and
+// SIGHUP; on Windows the console's Ctrl+C, Ctrl+Break and its closing, the
+// end of the session and the system's shutdown.
 //
-// They are blocked in every thread and collected by polling, so a signal
-// never interrupts the frame loop halfway: the key check sees it as the exit
-// key and the program ends through its normal exit sequence. A second signal
-// during the exit just stays pending and changes nothing.
+// They are collected by polling, so a break never interrupts the frame loop
+// halfway: the key check sees it as the exit key and the program ends
+// through its normal exit sequence. A second break during the exit changes
+// nothing.
 #pragma once
 
-#include <csignal>
+#include <memory>
 
 #include "machine/common/sources.h"
 
@@ -14,18 +16,19 @@ namespace velmic {
 
 class BreakSignals final : public BreakSource {
  public:
-  // Must run before any thread starts, so that every thread inherits the mask.
+  // Must run before any thread starts, so that every thread inherits the
+  // signal mask. One at a time: it takes over the process's breaks.
   BreakSignals();
   ~BreakSignals() override;
   BreakSignals(const BreakSignals&) = delete;
   BreakSignals& operator=(const BreakSignals&) = delete;
 
-  // True once any of the signals has arrived (it stays true).
+  // True once a break has come (it stays true).
   bool requested() override;
 
  private:
-  sigset_t set_{};
-  sigset_t previous_{};
+  struct System;  // what the system needs: a signal set, a console handler
+  std::unique_ptr<System> system_;
   bool seen_ = false;
 };
 

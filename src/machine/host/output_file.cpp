@@ -1,28 +1,11 @@
 #include "machine/host/output_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
+#include "machine/host/file_system.h"
+
 namespace velmic {
-
-namespace {
-
-// The rename itself lasts once the directory holding it is on the disk.
-// Best effort: the file is whole either way, under one name or the other.
-void sync_directory_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-}  // namespace
 
 OutputFile::~OutputFile() { discard(); }
 
@@ -40,23 +23,10 @@ bool OutputFile::open(const std::string& path) {
     errno = ENOENT;
     return fail("cannot write");
   }
-  struct stat st {};
-  const bool special = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-  int fd = -1;
-  if (special) {
-    fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  } else {
-    temp_ = path + ".tmp-XXXXXX";
-    fd = ::mkostemp(temp_.data(), O_CLOEXEC);
-    if (fd < 0) temp_.clear();
-    else ::fchmod(fd, 0644);
-  }
-  if (fd < 0) return fail("cannot write");
-  file_ = ::fdopen(fd, "wb");
-  if (file_ == nullptr) {
-    ::close(fd);
-    return fail("cannot write");
-  }
+  bool special = false;
+  file_ = file_system::open_special(path, special);
+  if (!special) file_ = file_system::create_beside(path, temp_);
+  if (file_ == nullptr) return fail("cannot write");
   return true;
 }
 
@@ -75,7 +45,7 @@ bool OutputFile::commit() {
   bool flushed = std::fflush(f) == 0 && !std::ferror(f);
   // On the disk before it takes the target's name: a power cut after the
   // rename must not leave the name on a file the disk never got.
-  if (flushed && !temp_.empty()) flushed = ::fsync(::fileno(f)) == 0;
+  if (flushed && !temp_.empty()) flushed = file_system::flush_to_disk(f);
   const int saved = errno;
   const bool closed = std::fclose(f) == 0;
   if (!flushed || !closed) {
@@ -83,9 +53,8 @@ bool OutputFile::commit() {
     return fail("write failed");
   }
   if (!temp_.empty()) {
-    if (::rename(temp_.c_str(), path_.c_str()) != 0) return fail("cannot replace");
+    if (!file_system::replace(temp_, path_)) return fail("cannot replace");
     temp_.clear();
-    sync_directory_of(path_);
   }
   return true;
 }
@@ -96,7 +65,7 @@ void OutputFile::discard() {
     file_ = nullptr;
   }
   if (!temp_.empty()) {
-    ::unlink(temp_.c_str());
+    file_system::remove(temp_);
     temp_.clear();
   }
 }

@@ -3,7 +3,7 @@
 // Data goes to a temporary file beside the target, which replaces the target
 // only once everything was written and flushed to the disk; on failure the temporary is
 // removed and an existing target is left as it was. Targets that are not
-// regular files (a pipe, /dev/null, /dev/full) are written in place.
+// regular files (a pipe, /dev/null, /dev/full, NUL) are written in place.
 #pragma once
 
 #include <cstddef>

@@ -17,11 +17,14 @@ class RetraceTimer {
   void wait();
 
  private:
-  int64_t first_tick_ns_ = -1;  // CLOCK_MONOTONIC time of tick 0
+  int64_t first_tick_ns_ = -1;  // monotonic_ns() of tick 0
 };
 
-// Current CLOCK_MONOTONIC and process CPU time, in nanoseconds.
+// The system's monotonic clock (CLOCK_MONOTONIC; Windows' performance
+// counter) and the process's CPU time, in nanoseconds.
 int64_t monotonic_ns();
 int64_t process_cpu_ns();
+// Sleeps until monotonic_ns() has reached `when` (at once if it has).
+void sleep_until_ns(int64_t when);
 
 }  // namespace velmic

@@ -112,7 +112,10 @@ std::string parse_key_file(std::string_view text, std::vector<ScriptedKey>& keys
 
 std::string read_key_file(const std::string& path, std::vector<ScriptedKey>& keys) {
   if (path.empty()) return "@ needs a file name";
-  std::FILE* file = std::fopen(path.c_str(), "rbe");
+  // Opened and closed while the command line is read, before any thread or
+  // child process exists: no close-on-exec flag is needed (and none is
+  // spelt the same by every C library).
+  std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return path + ": cannot read: " + std::strerror(errno);
   KeyFileReader reader(keys);
   std::string error;

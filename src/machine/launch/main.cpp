@@ -1,5 +1,4 @@
 // The executables velmic-a and velmic-b: the command line, the backend, the run.
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -11,6 +10,7 @@
 #include "machine/files/png_sink.h"
 #include "machine/host/break_signals.h"
 #include "machine/host/console.h"
+#include "machine/host/process.h"
 #include "machine/host/ticker.h"
 #include "machine/launch/backends.h"
 #include "machine/launch/command_line.h"
@@ -42,10 +42,7 @@ int main(int argc, char** argv) {
   // Before any thread exists, so that all of them leave the break signals
   // to the frame loop.
   BreakSignals breaks;
-  // A file-size limit (ulimit -f) is to make a write fail with EFBIG, not
-  // kill the process halfway through a file: the failure is then reported
-  // and the unfinished file removed like any other.
-  std::signal(SIGXFSZ, SIG_IGN);
+  prepare_process();
 
   const std::string program = program_name(argc > 0 ? argv[0] : nullptr);
   const ParseResult parsed = parse_options(std::vector<std::string>(argv + 1, argv + argc), backends());

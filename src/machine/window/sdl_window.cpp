@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "machine/common/fit.h"
+#include "machine/host/desktop.h"
 #include "machine/window/sdl_keys.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -40,12 +41,13 @@ bool set(const char* variable) {
   return value && *value;
 }
 
-// Where SDL looked for a display, for the message when it found none.
+// Where SDL looked for a display, for the message when it found none:
+// " (SDL_VIDEODRIVER=x11, DISPLAY=:0)", "" where nothing names it.
 std::string display_named() {
-  std::string where;
-  for (const char* variable : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"})
-    if (set(variable)) where += (where.empty() ? "" : ", ") + std::string(variable) + "=" + std::getenv(variable);
-  return where;
+  std::string where = set("SDL_VIDEODRIVER") ? std::string("SDL_VIDEODRIVER=") + std::getenv("SDL_VIDEODRIVER") : "";
+  const std::string desktop = desktop_named();
+  if (!desktop.empty()) where += (where.empty() ? "" : ", ") + desktop;
+  return where.empty() ? "" : " (" + where + ")";
 }
 
 bool is_software_rasteriser(std::string name) {
@@ -118,10 +120,7 @@ void scale_picture(const std::array<uint32_t, SCREEN_BYTES>& picture, uint8_t* p
 // probe of a Wayland nobody named also prints a line of its own.)
 std::string video_drivers() {
   if (set("SDL_VIDEODRIVER")) return std::getenv("SDL_VIDEODRIVER");
-  std::string drivers;
-  if (set("DISPLAY")) drivers = "x11";
-  if (set("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
-  return drivers;
+  return desktop_window_systems();
 }
 
 bool switches_full_screen(const SDL_Keysym& key) {
@@ -181,13 +180,13 @@ bool SdlWindow::create(const Options& options, std::string& error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   const std::string drivers = video_drivers();
   if (drivers.empty()) {
-    error = "cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+    error = "cannot open a window: " + why_no_desktop();
     return false;
   }
   SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   [[maybe_unused]] const SystemLibraryAllocations starting_up;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = sdl_error("cannot open a window") + " (" + display_named() + ")";
+    error = sdl_error("cannot open a window") + display_named();
     return false;
   }
   video_started_ = true;

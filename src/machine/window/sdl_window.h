@@ -32,8 +32,8 @@
 namespace velmic {
 
 // The video drivers SDL is to try: SDL_VIDEODRIVER when it names any, else
-// only the window systems the environment names, X11 first as SDL tries
-// them; empty when nothing names a display.
+// only the desktop's window systems (desktop.h), X11 first as SDL tries
+// them; empty when there is no display.
 std::string video_drivers();
 
 // F11 and Alt+Enter (either Enter) switch full screen on and off. The

@@ -1,5 +1,6 @@
 // The window's entry in the table of backends.
 #include "machine/common/backend.h"
+#include "machine/host/desktop.h"
 #include "machine/window/sdl_window.h"
 
 namespace velmic {
@@ -59,10 +60,11 @@ constexpr OptionSpec WINDOW_OPTIONS[] = {
      .excludes = "--vga-timing"},
 };
 
-// A display is what SDL is to open: X11, Wayland, or a video driver named.
+// A display is what SDL is to open: the desktop's window systems (X11,
+// Wayland; Windows' own), or a video driver named.
 std::string why_no_window() {
   if (!video_drivers().empty()) return "";
-  return "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+  return why_no_desktop();
 }
 
 std::unique_ptr<Machine> open_window(const Options& options, BreakSource& breaks, TickSource& ticks, std::string& error) {
