@@ -1,7 +1,7 @@
 // The wide kernels: the stages' work several vertices, rows or triangles at
 // a time, each giving exactly the plain way's bits. One source is built once
 // for the baseline instruction set and, on x86-64, once more for AVX2 and
-// once for AVX-512; a
+// once for AVX-512 (its kernels in double once more, in 64-byte vectors); a
 // module holds the table of the path it was given, or none for the plain
 // way.
 #pragma once
@@ -45,17 +45,22 @@ struct Plans {
   Edges upper, lower, long_edge;  // edges 1-2, 2-3 and 1-3
 };
 
+// The vertices the lighting and the projection take at a time.
+inline constexpr int VERTEX_LANES = 8;
+
 struct Kernels {
-  // Four vertices' LICZKOLOR rounded to the nearest integer: lane i's
-  // inputs are s[0..2][i] (SXP, SYP, SZP) and n[0..2][i] (NXP, NYP, NZP).
+  // Eight vertices' LICZKOLOR rounded to the nearest integer: lane i's
+  // inputs are the light at `light` less points[i] (SXP, SYP, SZP) and
+  // normals[i] (NXP, NYP, NZP).
   // Returns a bit for each lane whose `rounded` is sure to be
   // fpu::to_int32 of the extended value; the others (too near a
   // half-integer, a 0/0, out of range) are for the extended way.
-  unsigned (*rounded_colours)(const float (&s)[3][4], const float (&n)[3][4], int32_t (&rounded)[4]);
-  // CAMERA of src[0..3]: a bit for each point sure to be in front of the
+  unsigned (*rounded_colours)(const PUNKT3D* points, const PUNKT3D* normals, const float (&light)[3],
+                              int32_t (&rounded)[VERTEX_LANES]);
+  // CAMERA of src[0..7]: a bit for each point sure to be in front of the
   // eye with exactly CAMERA's screen position, which is then in dst; the
   // others are left for CAMERA.
-  unsigned (*project_four)(const CameraBasis& camera, const PUNKT3D* src, PUNKT2D* dst);
+  unsigned (*project_eight)(const CameraBasis& camera, const PUNKT3D* src, PUNKT2D* dst);
   // ROTACJAX's three turns of points[0..n): (y, z), then (x, z), then
   // (x, y), each (u, v) to (u c - v s, u s + v c) with c[i], s[i] the
   // extended cosine and sine of turn i to the nearest double (about Y, the
@@ -86,6 +91,11 @@ extern const Kernels KERNELS;
 }
 namespace avx512 {
 extern const Kernels KERNELS;
+// The kernels in double in 64-byte vectors (avx512_double.cpp).
+unsigned rounded_colours_zmm(const PUNKT3D* points, const PUNKT3D* normals, const float (&light)[3],
+                             int32_t (&rounded)[VERTEX_LANES]);
+unsigned project_eight_zmm(const CameraBasis& camera, const PUNKT3D* src, PUNKT2D* dst);
+int turn_three_zmm(PUNKT3D* points, int n, const double (&c)[3], const double (&s)[3], uint16_t* unsure);
 }
 
 }  // namespace velmic
