@@ -36,12 +36,16 @@ struct CameraBasis {
 // them between edges 1-2 and 1-3, the rest between edges 2-3 and 1-3. Each
 // edge is given at the run's first row, the 2-3 edge as if it went on
 // backwards to there, so that on row r of the run every edge is at
-// x + r * dx (wrapping), whichever part the row is in.
+// x + r * dx (wrapping), whichever part the row is in. `small` is all
+// ones where every corner colour is within -2^15..2^15-1: then the
+// colours of every edge on the rows drawn lie between its corners' (the
+// steps are truncated towards zero), and no span's colour difference
+// reaches 2^24.
 struct Plans {
   struct Edges {
     int32_t x[8], k[8], dx[8], dk[8];
   };
-  int32_t row[8], rows[8], upper_rows[8];
+  int32_t row[8], rows[8], upper_rows[8], small[8];
   Edges upper, lower, long_edge;  // edges 1-2, 2-3 and 1-3
 };
 
