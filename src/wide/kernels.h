@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "cpu.h"
+#include "proc/qsort.h"
 #include "spans.h"
 #include "types.h"
 
@@ -73,7 +74,8 @@ struct Kernels {
   // the others are left as they were and their indices listed in `unsure`
   // (room for n). Returns how many were listed.
   int (*turn_three)(PUNKT3D* points, int n, const double (&c)[3], const double (&s)[3], uint16_t* unsure);
-  // rank[i] = how many of keys[0..8*groups) are less than keys[i], i < n.
+  // rank[i] = how many of keys[0..RANK_GROUP*groups) are less than keys[i],
+  // i < n (RANK_GROUP in proc/qsort.h).
   void (*ranks_of)(const float* keys, int n, int groups, uint16_t* rank);
   // Draws the triangles in order into the frame, as GOURAUDSHADE on each in
   // turn draws them; `work` holds the spans of eight triangles at a time.
@@ -100,6 +102,7 @@ unsigned rounded_colours_zmm(const PUNKT3D* points, const PUNKT3D* normals, cons
                              int32_t (&rounded)[VERTEX_LANES]);
 unsigned project_eight_zmm(const CameraBasis& camera, const PUNKT3D* src, PUNKT2D* dst);
 int turn_three_zmm(PUNKT3D* points, int n, const double (&c)[3], const double (&s)[3], uint16_t* unsure);
+void ranks_of_zmm(const float* keys, int n, int groups, uint16_t* rank);
 }
 
 }  // namespace velmic
