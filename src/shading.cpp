@@ -65,6 +65,14 @@ static int32_t diff16(int32_t a, int32_t b) {
 }
 
 void VelmicProgram::WIDOCZNOSC() {
+  if (wide_ != nullptr && wide_->visible_faces != nullptr) {
+    uint16_t list[FACES + 16];
+    const int count = wide_->visible_faces(LACZ.data(), FACES, TABLICAPUNKTOW2D.data(), list);
+    const int kept = std::min(count, FACES - ILEWIDAC);  // a full list takes no more
+    std::copy_n(list, kept, TABLICAWIDOCZNOSCI.begin() + ILEWIDAC);
+    ILEWIDAC = static_cast<uint16_t>(ILEWIDAC + kept);
+    return;
+  }
   for (int f = 0; f < FACES; ++f) {
     const PUNKT2D& a = TABLICAPUNKTOW2D[vertex_of(LACZ[f].a)];
     const PUNKT2D& b = TABLICAPUNKTOW2D[vertex_of(LACZ[f].b)];

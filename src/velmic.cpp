@@ -18,6 +18,7 @@ VelmicProgram::VelmicProgram(Platform& platform, Variant variant)
 void VelmicProgram::use(Path path) {
   const Kernels* wide = kernels_for(path);
   path_ = wide != nullptr ? path : Path::Plain;
+  wide_ = wide;
   kamera.wide = light.wide = qsort.wide = gouraud.wide = wide;
   // Where the extended type is the processor's own, turning a point the
   // extended way costs less than the kernel's proof in 32-byte vectors; the

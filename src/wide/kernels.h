@@ -74,6 +74,12 @@ struct Kernels {
   // the others are left as they were and their indices listed in `unsure`
   // (room for n). Returns how many were listed.
   int (*turn_three)(PUNKT3D* points, int n, const double (&c)[3], const double (&s)[3], uint16_t* unsure);
+  // WIDOCZNOSC of faces[0..n) on the screen positions of the VERTICES
+  // points at `screen`: the numbers of the faces turned towards the
+  // viewer, in order, into list, which has room for n + 16 (it may be
+  // written past the last number kept); returns how many. None (nullptr)
+  // on paths without a gather, where the plain loop is as quick.
+  int (*visible_faces)(const FACE* faces, int n, const PUNKT2D* screen, uint16_t* list);
   // rank[i] = how many of keys[0..RANK_GROUP*groups) are less than keys[i],
   // i < n (RANK_GROUP in proc/qsort.h).
   void (*ranks_of)(const float* keys, int n, int groups, uint16_t* rank);
@@ -103,6 +109,8 @@ unsigned rounded_colours_zmm(const PUNKT3D* points, const PUNKT3D* normals, cons
 unsigned project_eight_zmm(const CameraBasis& camera, const PUNKT3D* src, PUNKT2D* dst);
 int turn_three_zmm(PUNKT3D* points, int n, const double (&c)[3], const double (&s)[3], uint16_t* unsure);
 void ranks_of_zmm(const float* keys, int n, int groups, uint16_t* rank);
+// WIDOCZNOSC with gathers (avx512_faces.cpp).
+int visible_faces_intrinsics(const FACE* faces, int n, const PUNKT2D* screen, uint16_t* list);
 }
 
 }  // namespace velmic
