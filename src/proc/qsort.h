@@ -50,9 +50,8 @@ class Qsort {
 };
 
 // The counting behind SORT's ranks: rank[i] = how many of
-// keys[0..RANK_GROUP*groups) are less than keys[i], for i < n. The wide
-// kernels give the same ranks.
-inline constexpr int RANK_GROUP = 16;
+// keys[0..RANK_GROUP*groups) are less than keys[i], for i < n (RANK_GROUP in
+// wide/kernels.h). The wide kernels give the same ranks.
 void ranks_of(const float* keys, int n, int groups, uint16_t* rank);
 
 }  // namespace velmic

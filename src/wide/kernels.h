@@ -9,11 +9,14 @@
 #include <cstdint>
 
 #include "cpu.h"
-#include "proc/qsort.h"
 #include "spans.h"
 #include "types.h"
 
 namespace velmic {
+
+// The depth sort's keys are ranked in groups of this many (NaN after the
+// last key), a whole number of vectors on every path.
+inline constexpr int RANK_GROUP = 16;
 
 // The fills' mask of a span's last block of n pixels: from offset 32 - n
 // on, n bytes of all ones, then zeros enough for any block of up to 32.
@@ -81,7 +84,7 @@ struct Kernels {
   // on paths without a gather, where the plain loop is as quick.
   int (*visible_faces)(const FACE* faces, int n, const PUNKT2D* screen, uint16_t* list);
   // rank[i] = how many of keys[0..RANK_GROUP*groups) are less than keys[i],
-  // i < n (RANK_GROUP in proc/qsort.h).
+  // i < n.
   void (*ranks_of)(const float* keys, int n, int groups, uint16_t* rank);
   // Draws the triangles in order into the frame, as GOURAUDSHADE on each in
   // turn draws them; `work` holds the spans of eight triangles at a time.
