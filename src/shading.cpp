@@ -12,26 +12,36 @@ using fpu::ext;
 static int vertex_of(uint16_t reference) { return reference / 8; }
 
 void VelmicProgram::KOLORY() {
-  int v = 0;
-  // With wide kernels, four at a time in double precision where that is
-  // sure to round the same; any other vertex, and the last ones, the
-  // extended way.
-  if (const Kernels* wide = light.wide)
-    for (; v + 4 <= VERTICES; v += 4) {
-      float s[3][4], n[3][4];
-      for (int i = 0; i < 4; ++i) {
-        const PUNKT3D& p = TABLICAPUNKTOW3D[v + i];
-        const PUNKT3D& normal = TABLICAWERSOROW[v + i];
-        // A float32 difference rounded once is the extended difference stored.
-        s[0][i] = LX - p.x, s[1][i] = LY - p.y, s[2][i] = LZ - p.z;
-        n[0][i] = normal.x, n[1][i] = normal.y, n[2][i] = normal.z;
-      }
-      int32_t rounded[4];
-      const unsigned sure = wide->rounded_colours(s, n, rounded);
-      for (int i = 0; i < 4; ++i)
-        TABLICAKOLOROW[v + i] = (sure >> i & 1) ? std::max(rounded[i], 0) : colour_of(v + i);
+  const Kernels* wide = light.wide;
+  if (wide == nullptr) {
+    for (int v = 0; v < VERTICES; ++v) TABLICAKOLOROW[v] = colour_of(v);
+    return;
+  }
+  // With wide kernels, eight at a time in double precision where that is
+  // sure to round the same, the last group filled up with copies of its
+  // last vertex; any other vertex the extended way.
+  const float at[3] = {LX, LY, LZ};
+  for (int first = 0; first < VERTICES; first += VERTEX_LANES) {
+    const int count = std::min(VERTEX_LANES, VERTICES - first);
+    const PUNKT3D* points = &TABLICAPUNKTOW3D[first];
+    const PUNKT3D* normals = &TABLICAWERSOROW[first];
+    PUNKT3D last_points[VERTEX_LANES], last_normals[VERTEX_LANES];
+    if (count < VERTEX_LANES) {
+      for (int i = 0; i < VERTEX_LANES; ++i)
+        last_points[i] = points[std::min(i, count - 1)], last_normals[i] = normals[std::min(i, count - 1)];
+      points = last_points, normals = last_normals;
     }
-  for (; v < VERTICES; ++v) TABLICAKOLOROW[v] = colour_of(v);
+    int32_t rounded[VERTEX_LANES];
+    const unsigned sure = wide->rounded_colours(points, normals, at, rounded);
+    for (int i = 0; i < count; ++i)
+      TABLICAKOLOROW[first + i] = (sure >> i & 1) ? std::max(rounded[i], 0) : colour_of(first + i);
+  }
+  // LIGHT's inputs as the last vertex's LICZKOLOR leaves them: a float32
+  // difference rounded once is the extended difference stored.
+  const PUNKT3D& p = TABLICAPUNKTOW3D[VERTICES - 1];
+  const PUNKT3D& normal = TABLICAWERSOROW[VERTICES - 1];
+  light.SXP = LX - p.x, light.SYP = LY - p.y, light.SZP = LZ - p.z;
+  light.NXP = normal.x, light.NYP = normal.y, light.NZP = normal.z;
 }
 
 int32_t VelmicProgram::colour_of(int v) {
@@ -55,6 +65,14 @@ static int32_t diff16(int32_t a, int32_t b) {
 }
 
 void VelmicProgram::WIDOCZNOSC() {
+  if (wide_ != nullptr && wide_->visible_faces != nullptr) {
+    uint16_t list[FACES + 16];
+    const int count = wide_->visible_faces(LACZ.data(), FACES, TABLICAPUNKTOW2D.data(), list);
+    const int kept = std::min(count, FACES - ILEWIDAC);  // a full list takes no more
+    std::copy_n(list, kept, TABLICAWIDOCZNOSCI.begin() + ILEWIDAC);
+    ILEWIDAC = static_cast<uint16_t>(ILEWIDAC + kept);
+    return;
+  }
   for (int f = 0; f < FACES; ++f) {
     const PUNKT2D& a = TABLICAPUNKTOW2D[vertex_of(LACZ[f].a)];
     const PUNKT2D& b = TABLICAPUNKTOW2D[vertex_of(LACZ[f].b)];

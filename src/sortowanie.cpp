@@ -57,9 +57,15 @@ void VelmicProgram::PRZYGOTUJRYSOWANIE() {
 
 // The light projected in place: LX and LY then hold its screen position's
 // bits. One pixel of colour 255, on top of everything, when it is on screen.
+// In software, CAMERA as project_all gives it, in double where that is sure:
+// far cheaper there.
 void VelmicProgram::mark_light() {
   PUNKT2D screen{};
-  kamera.CAMERA(PUNKT3D{LX, LY, LZ}, screen);
+  const PUNKT3D light{LX, LY, LZ};
+  if (fpu::SOFT)
+    kamera.project_all(&light, &screen, 1);
+  else
+    kamera.CAMERA(light, screen);
   LX = std::bit_cast<float>(screen.x);
   LY = std::bit_cast<float>(screen.y);
   if (screen.x == BEHIND_EYE && screen.y == BEHIND_EYE) return;

@@ -1,5 +1,6 @@
 // Turning the model and the light, and projecting the vertices.
 #include <bit>
+#include <span>
 
 #include "velmic.h"
 
@@ -24,10 +25,16 @@ void VelmicProgram::OBROTY() {
   KATY = KATLY;
   KATZ = 0.0f;
   obrotyf.set_angles(KATX, KATY, KATZ);
-  obrotyf.X = LXX;
-  obrotyf.Y = LYY;
-  obrotyf.Z = LZZ;
-  obrotyf.ROTACJAX();
+  if (fpu::SOFT) {  // ROTACJAX as turn_all gives it: in software, its kernel is far cheaper
+    PUNKT3D light{LXX, LYY, LZZ};
+    obrotyf.turn_all(std::span<PUNKT3D>(&light, 1));
+    obrotyf.X = light.x, obrotyf.Y = light.y, obrotyf.Z = light.z;
+  } else {
+    obrotyf.X = LXX;
+    obrotyf.Y = LYY;
+    obrotyf.Z = LZZ;
+    obrotyf.ROTACJAX();
+  }
   LX = obrotyf.X;
   LY = obrotyf.Y;
   LZ = obrotyf.Z;

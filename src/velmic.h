@@ -141,6 +141,7 @@ class VelmicProgram {
  private:
   Platform& platform_;
   Path path_ = Path::Plain;
+  const Kernels* wide_ = nullptr;  // the path's kernels for the program's own stages
 };
 
 }  // namespace velmic

@@ -1,5 +1,7 @@
 #include "proc/kamera.h"
 
+#include <algorithm>
+
 #include "fpu.h"
 
 #include "wide/kernels.h"
@@ -51,22 +53,36 @@ CameraBasis Kamera::basis() const {
 }
 
 void Kamera::project_all(const PUNKT3D* src, PUNKT2D* dst, int n) {
-  int i = 0;
-  if (wide != nullptr) {
-    const CameraBasis camera = basis();
-    for (; i + 4 < n; i += 4) {  // at least one left for CAMERA
-      const unsigned sure = wide->project_four(camera, src + i, dst + i);
-      for (int k = i; k < i + 4; ++k) {
-        if (sure >> (k - i) & 1) {
-          XX = dst[k].x;
-          YY = dst[k].y;
-        } else {
-          CAMERA(src[k], dst[k]);
-        }
+  if (wide == nullptr || n == 0) {
+    for (int i = 0; i < n; ++i) CAMERA(src[i], dst[i]);
+    return;
+  }
+  const CameraBasis camera = basis();
+  for (int first = 0; first < n; first += VERTEX_LANES) {
+    const int count = std::min(VERTEX_LANES, n - first);
+    const PUNKT3D* from = src + first;
+    PUNKT2D* to = dst + first;
+    PUNKT3D last_from[VERTEX_LANES];  // a last group filled up with its last point
+    PUNKT2D last_to[VERTEX_LANES];
+    if (count < VERTEX_LANES) {
+      for (int k = 0; k < VERTEX_LANES; ++k) last_from[k] = from[std::min(k, count - 1)];
+      from = last_from, to = last_to;
+    }
+    const unsigned sure = wide->project_eight(camera, from, to);
+    for (int k = 0; k < count; ++k) {
+      if (sure >> k & 1) {
+        XX = to[k].x;
+        YY = to[k].y;
+      } else {
+        CAMERA(from[k], to[k]);
       }
     }
+    if (to == last_to) std::copy_n(last_to, count, dst + first);
   }
-  for (; i < n; ++i) CAMERA(src[i], dst[i]);
+  // X, Y, Z as CAMERA of the last point leaves them: a float32 difference
+  // rounded once is the extended difference stored.
+  const PUNKT3D& last = src[n - 1];
+  X = last.x - XE, Y = last.y - YE, Z = last.z - ZE;
 }
 
 }  // namespace velmic

@@ -19,9 +19,9 @@ class Kamera {
   // projected in place). Sets X, Y, Z; sets XX, YY only for a visible point.
   void CAMERA(const PUNKT3D& src, PUNKT2D& dst);
   // CAMERA of src[0..n) into dst[0..n), one point after another, leaving
-  // the members as the last CAMERA leaves them. With wide kernels, four
+  // the members as the last CAMERA leaves them. With wide kernels, eight
   // points at a time go in double precision where that is sure to give
-  // CAMERA's pixels; CAMERA itself takes any other point and the last one.
+  // CAMERA's pixels; CAMERA itself takes any other point.
   void project_all(const PUNKT3D* src, PUNKT2D* dst, int n);
   // What the wide projection reads.
   CameraBasis basis() const;

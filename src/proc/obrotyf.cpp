@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 #include "wide/kernels.h"
@@ -11,8 +12,10 @@ namespace velmic {
 using fpu::ext;
 
 // FSINCOS takes about as long as turning ten points (in software, a
-// hundred), and the model's three angles are always equal: an angle with
-// the bits of the one before gets its sine and cosine again without asking.
+// hundred, a microsecond of the page's frame), and the model's three angles
+// are always equal: an angle with the bits of the one before gets its sine
+// and cosine again without asking. Nor is a new angle new for long: the
+// model's go round the same 360 every turn.
 void Obrotyf::set_angles(float katx, float katy, float katz) {
   sincos_of(katx, sin_x_, cos_x_);
   if (std::bit_cast<uint32_t>(katy) == std::bit_cast<uint32_t>(katx))
@@ -33,8 +36,17 @@ void Obrotyf::sincos_of(float angle, ext& s, ext& c) {
   if (found == recent_count_) {  // new: in place of the oldest
     found = std::min(recent_count_, static_cast<int>(recent_.size()) - 1);
     recent_count_ = found + 1;
-    recent_[found].bits = bits;
-    fpu::sincos(ext(angle), recent_[found].s, recent_[found].c);
+    Recent& slot = recent_[found];
+    slot.bits = bits;
+    Recent* by_degree = nullptr;  // where this angle would have been kept
+    if (std::fabs(angle) < 1e6f)
+      by_degree = &by_degree_[static_cast<uint32_t>(std::lround(angle * DEGREES_PER_RADIAN)) % by_degree_.size()];
+    if (by_degree != nullptr && by_degree->bits == bits) {
+      slot.s = by_degree->s, slot.c = by_degree->c;
+    } else {
+      fpu::sincos(ext(angle), slot.s, slot.c);
+      if (by_degree != nullptr) *by_degree = slot;
+    }
   }
   std::rotate(recent_.begin(), recent_.begin() + found, recent_.begin() + found + 1);  // to the front
   s = recent_[0].s;

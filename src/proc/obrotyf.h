@@ -57,6 +57,11 @@ class Obrotyf {
   };
   std::array<Recent, 3> recent_{};
   int recent_count_ = 0;
+  // Any other angle seen (not zero), at the whole degree nearest it, the
+  // latest of those there: a degree a frame, the model's angles each have
+  // a place of their own. Bits 0: none yet.
+  static constexpr float DEGREES_PER_RADIAN = 57.29578f;
+  std::array<Recent, 512> by_degree_{};
 };
 
 }  // namespace velmic

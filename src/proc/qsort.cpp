@@ -29,7 +29,7 @@ void ranks_of(const float* keys, int n, int groups, uint16_t* rank) {
 }
 
 bool Qsort::sort_by_rank(uint16_t n) {
-  alignas(32) float keys[PADDED];
+  alignas(64) float keys[PADDED];
   const int groups = (n + GROUP - 1) / GROUP;
   for (int k = 0; k < groups * GROUP; ++k) keys[k] = k < n ? ZBUFFOR[k].key : std::numeric_limits<float>::quiet_NaN();
   uint16_t rank[FACES];

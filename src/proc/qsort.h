@@ -49,9 +49,9 @@ class Qsort {
   bool sort_by_rank(uint16_t n);
 };
 
-// The counting behind SORT's ranks: rank[i] = how many of keys[0..8*groups)
-// are less than keys[i], for i < n. The wide kernels give the same ranks.
-inline constexpr int RANK_GROUP = 8;
+// The counting behind SORT's ranks: rank[i] = how many of
+// keys[0..RANK_GROUP*groups) are less than keys[i], for i < n (RANK_GROUP in
+// wide/kernels.h). The wide kernels give the same ranks.
 void ranks_of(const float* keys, int n, int groups, uint16_t* rank);
 
 }  // namespace velmic

@@ -14,7 +14,7 @@ namespace velmic::avx2 {
 
 // The rasteriser's kernels in intrinsics, which the drawing stage measures
 // faster than these (avx2_raster.cpp).
-const Kernels KERNELS = {rounded_colours, project_four, turn_three, ranks_of,
+const Kernels KERNELS = {rounded_colours, project_eight, turn_three, nullptr, ranks_of,
                          draw_triangles<fill_spans_intrinsics>, set_up_spans_intrinsics, fill_spans_intrinsics};
 }  // namespace velmic::avx2
 #endif

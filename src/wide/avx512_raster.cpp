@@ -35,7 +35,7 @@ __m512i first_block(uint32_t k, uint32_t step) {
 // Bits 8..15 of each 16-bit colour of a block, the first n (0..32) of them
 // stored at `pixel`; the bytes past them are neither read nor written.
 void store_first(uint8_t* pixel, uint32_t n, __m512i block) {
-  _mm512_mask_cvtepi16_storeu_epi8(pixel, _bzhi_u32(~0u, n), _mm512_srli_epi16(block, 8));
+  _mm256_mask_storeu_epi8(pixel, _bzhi_u32(~0u, n), _mm512_cvtepi16_epi8(_mm512_srli_epi16(block, 8)));
 }
 
 // A span of more than one block: whole blocks, then the rest.
@@ -72,22 +72,33 @@ constexpr int32_t RIGHT_END = 319;  // the last column a span may write; exclusi
 
 __m512i all(int32_t v) { return _mm512_set1_epi32(v); }
 
+// 256 v, wrapping: what 32-bit sums of v give, shifted 8 bits up.
+int32_t times_256(int32_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v) << 8); }
+
 // One edge's x and colour on a group's rows, and their steps over a group.
+// x is kept 8 bits up (wrapping), as adding the shifted steps keeps it,
+// so that its signed 16-bit column, bits 8..23 of x, is one shift away.
 struct EdgeLanes {
   __m512i x, k, step_x, step_k;
 
   EdgeLanes(int32_t x0, int32_t k0, int32_t dx, int32_t dk) {
     const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    x = _mm512_add_epi32(all(x0), _mm512_mullo_epi32(lane, all(dx)));
+    x = _mm512_add_epi32(all(times_256(x0)), _mm512_mullo_epi32(lane, all(times_256(dx))));
     k = _mm512_add_epi32(all(k0), _mm512_mullo_epi32(lane, all(dk)));
-    step_x = all(static_cast<int32_t>(static_cast<uint32_t>(dx) * LANES));
+    step_x = all(times_256(static_cast<int32_t>(static_cast<uint32_t>(dx) * LANES)));
     step_k = all(static_cast<int32_t>(static_cast<uint32_t>(dk) * LANES));
   }
   void next() { x = _mm512_add_epi32(x, step_x), k = _mm512_add_epi32(k, step_k); }
 };
 
-// The signed 16-bit column of a 24.8 value: bits 8..23.
-__m512i columns(__m512i x) { return _mm512_srai_epi32(_mm512_slli_epi32(x, 8), 16); }
+// The signed 16-bit column of an x kept 8 bits up.
+__m512i columns(__m512i x) { return _mm512_srai_epi32(x, 16); }
+
+// n / d truncated where the float quotient is known to be exact (the
+// kernels' small_quotients).
+__m512i small_quotients(__m512i n, __m512i d) {
+  return _mm512_cvttps_epi32(_mm512_div_ps(_mm512_cvtepi32_ps(n), _mm512_cvtepi32_ps(d)));
+}
 
 // n / d truncated, for 1 <= d < 2^31, as the kernels' quotients: in float
 // when every |n| and d is below 2^24, else in double.
@@ -95,7 +106,7 @@ __m512i quotients(__m512i n, __m512i d) {
   const __m512i small = all((1 << 24) - 1);
   if (_mm512_cmpgt_epu32_mask(_mm512_add_epi32(n, small), _mm512_add_epi32(small, small)) == 0 &&
       _mm512_cmpgt_epu32_mask(d, small) == 0)
-    return _mm512_cvttps_epi32(_mm512_div_ps(_mm512_cvtepi32_ps(n), _mm512_cvtepi32_ps(d)));
+    return small_quotients(n, d);
   const __m256i low = _mm512_cvttpd_epi32(
       _mm512_div_pd(_mm512_cvtepi32_pd(_mm512_castsi512_si256(n)), _mm512_cvtepi32_pd(_mm512_castsi512_si256(d))));
   const __m256i high = _mm512_cvttpd_epi32(_mm512_div_pd(_mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(n, 1)),
@@ -119,7 +130,9 @@ struct Rows {
     line = _mm512_mullo_epi32(_mm512_add_epi32(all(p.row[i]), lane), all(320));
   }
 
-  // The group's spans into s from index k on, then on to the next group.
+  // The group's spans into s from index k on, then on to the next group;
+  // SMALL as for the kernels' spans_of_rows.
+  template <bool SMALL>
   void group(Spans& s, uint32_t k) {
     const __m512i zero = _mm512_setzero_si512(), right_end = all(RIGHT_END);
     const __mmask16 in_upper = _mm512_cmpgt_epi32_mask(upper_left, zero);
@@ -131,7 +144,8 @@ struct Rows {
     const __m512i kl = _mm512_mask_blend_epi32(a_left, long_edge.k, ak);
     const __m512i kr = _mm512_mask_blend_epi32(a_left, ak, long_edge.k);
     const __m512i width = _mm512_sub_epi32(xr, xl);  // unclipped, 0..65535
-    const __m512i dk = quotients(_mm512_sub_epi32(kr, kl), _mm512_max_epi32(width, all(1)));
+    const __m512i n = _mm512_sub_epi32(kr, kl), d = _mm512_max_epi32(width, all(1));
+    const __m512i dk = SMALL ? small_quotients(n, d) : quotients(n, d);
     const __mmask16 drawn = _mm512_mask_cmpgt_epi32_mask(
         _mm512_mask_cmpgt_epi32_mask(_mm512_test_epi32_mask(width, width), right_end, xl), xr, zero);
     const __m512i left = _mm512_max_epi32(xl, zero), right = _mm512_min_epi32(xr, right_end);
@@ -145,6 +159,14 @@ struct Rows {
   }
 };
 
+template <bool SMALL>
+void set_up_rows(Rows& r, int32_t rows, Spans& s) {
+  r.group<SMALL>(s, s.count);
+  r.group<SMALL>(s, s.count + LANES);
+  for (int32_t first = 2 * LANES; first < rows; first += LANES)
+    r.group<SMALL>(s, s.count + static_cast<uint32_t>(first));
+}
+
 }  // namespace
 
 // Two groups a triangle whatever its rows, as nearly every one has at most
@@ -154,9 +176,10 @@ struct Rows {
 void set_up_plan_intrinsics(const Plans& p, int i, Spans& s) {
   const int32_t rows = p.rows[i];
   Rows r(p, i);
-  r.group(s, s.count);
-  r.group(s, s.count + LANES);
-  for (int32_t first = 2 * LANES; first < rows; first += LANES) r.group(s, s.count + static_cast<uint32_t>(first));
+  if (p.small[i])
+    set_up_rows<true>(r, rows, s);
+  else
+    set_up_rows<false>(r, rows, s);
   s.count += static_cast<uint32_t>(rows);
 }
 

@@ -60,10 +60,10 @@ void fill_spans_simd128(uint8_t* frame, const Spans& s) {
 
 }  // namespace
 
-const Kernels KERNELS = {rounded_colours, project_four, turn_three, ranks_of,
+const Kernels KERNELS = {rounded_colours, project_eight, turn_three, nullptr, ranks_of,
                          draw_triangles<fill_spans_simd128>, set_up_spans, fill_spans_simd128};
 #else
-const Kernels KERNELS = {rounded_colours, project_four, turn_three, ranks_of,
+const Kernels KERNELS = {rounded_colours, project_eight, turn_three, nullptr, ranks_of,
                          draw_triangles<fill_spans>, set_up_spans, fill_spans};
 #endif
 }  // namespace velmic::wide

@@ -197,10 +197,12 @@ TEST_P(WideKernels, Spans) {
     }
 }
 
-// The four-vertex lighting against LICZKOLOR: every lane it is sure of
-// holds the 80-bit rounded value, and a light on the vertex (0/0) is never
-// sure. Inputs: the sphere's kind, any magnitude, and zeros.
-TEST_P(WideKernels, FourVertexColoursMatchLiczkolor) {
+// The eight-vertex lighting against LICZKOLOR of the differences taken
+// the extended way: every lane it is sure of holds the 80-bit rounded
+// value, and a light on the vertex (0/0) is never sure. Inputs: the
+// sphere's kind with a light anywhere near; and, with the light at the
+// origin, differences of any magnitude, and zeros.
+TEST_P(WideKernels, EightVertexColoursMatchLiczkolor) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> near(-2.0f, 2.0f), exponent(-60.0f, 60.0f);
   int sure_lanes = 0, lanes = 0;
@@ -211,16 +213,18 @@ TEST_P(WideKernels, FourVertexColoursMatchLiczkolor) {
       if (kind == 2 && rng() % 4 == 0) return 0.0f;
       return near(rng);
     };
-    float s[3][4], n[3][4];
-    for (int c = 0; c < 3; ++c)
-      for (int i = 0; i < 4; ++i) s[c][i] = value(), n[c][i] = value();
-    if (round % 7 == 0) s[0][1] = s[1][1] = s[2][1] = 0.0f;  // the light on vertex 1
-    int32_t rounded[4];
-    const unsigned sure = k->rounded_colours(s, n, rounded);
-    for (int i = 0; i < 4; ++i) {
+    const float at[3] = {kind == 0 ? near(rng) : 0.0f, kind == 0 ? near(rng) : 0.0f, kind == 0 ? near(rng) : 0.0f};
+    PUNKT3D points[VERTEX_LANES], normals[VERTEX_LANES];
+    for (int i = 0; i < VERTEX_LANES; ++i) points[i] = {value(), value(), value()}, normals[i] = {value(), value(), value()};
+    if (round % 7 == 0) points[1] = points[6] = {at[0], at[1], at[2]};  // the light on vertices 1 and 6
+    int32_t rounded[VERTEX_LANES];
+    const unsigned sure = k->rounded_colours(points, normals, at, rounded);
+    for (int i = 0; i < VERTEX_LANES; ++i) {
       Light light;
-      light.SXP = s[0][i], light.SYP = s[1][i], light.SZP = s[2][i];
-      light.NXP = n[0][i], light.NYP = n[1][i], light.NZP = n[2][i];
+      light.SXP = fpu::store32(ext(at[0]) - ext(points[i].x));
+      light.SYP = fpu::store32(ext(at[1]) - ext(points[i].y));
+      light.SZP = fpu::store32(ext(at[2]) - ext(points[i].z));
+      light.NXP = normals[i].x, light.NYP = normals[i].y, light.NZP = normals[i].z;
       const ext v = light.LICZKOLOR();
       ++lanes;
       if (!(sure >> i & 1)) continue;
@@ -232,11 +236,11 @@ TEST_P(WideKernels, FourVertexColoursMatchLiczkolor) {
   EXPECT_GT(sure_lanes, lanes * 9 / 10);  // the fast way does most of the work
 }
 
-// The four-point projection against CAMERA: every point it is sure of is
+// The eight-point projection against CAMERA: every point it is sure of is
 // in front of the eye with CAMERA's pixel; points on or behind the eye
 // plane and ones off the int32 range never are. Inputs: the sphere's kind,
 // anywhere near the eye, and any magnitude.
-TEST_P(WideKernels, FourPointProjectionMatchesCamera) {
+TEST_P(WideKernels, EightPointProjectionMatchesCamera) {
   Kamera kamera;
   kamera.LICZWEKTORY(Kamera::PUNKTYKAMERY);
   std::mt19937 rng(13);
@@ -249,12 +253,12 @@ TEST_P(WideKernels, FourPointProjectionMatchesCamera) {
       if (kind == 1) return near(rng);
       return std::ldexp(near(rng), static_cast<int>(exponent(rng)));
     };
-    PUNKT3D src[4];
+    PUNKT3D src[VERTEX_LANES];
     for (PUNKT3D& p : src) p = {value(), value(), value()};
-    if (round % 5 == 0) src[2].z = kamera.ZE;  // on the eye plane
-    PUNKT2D fast[4]{};
-    const unsigned sure = k->project_four(kamera.basis(), src, fast);
-    for (int i = 0; i < 4; ++i) {
+    if (round % 5 == 0) src[2].z = src[7].z = kamera.ZE;  // on the eye plane
+    PUNKT2D fast[VERTEX_LANES]{};
+    const unsigned sure = k->project_eight(kamera.basis(), src, fast);
+    for (int i = 0; i < VERTEX_LANES; ++i) {
       PUNKT2D expected{};
       kamera.CAMERA(src[i], expected);
       ++points;
@@ -292,6 +296,7 @@ TEST_P(WideKernels, TurnMatchesTheExtendedTurn) {
     const float hair[] = {0.0f, 0x1p-58f, -0x1p-58f, 0x1p-61f, -0x1p-61f};
     return (m + ext(b0) * s) / ext(a0) + ext(hair[rng() % std::size(hair)]);
   };
+  constexpr int POINTS = 19;  // a group of sixteen (or two of eight) and a part one
   int sure_points = 0, sphere_points = 0, sure_sphere_points = 0, mismatches_avoided = 0;
   for (int round = 0; round < 20000; ++round) {
     const int kind = round % 4;  // sphere, any magnitude, specials, made
@@ -310,23 +315,23 @@ TEST_P(WideKernels, TurnMatchesTheExtendedTurn) {
       if (kind == 2 && rng() % 3 == 0) return specials[rng() % std::size(specials)];
       return unit(rng);
     };
-    std::array<PUNKT3D, 11> points;  // a group of eight and a part one
+    std::array<PUNKT3D, POINTS> points;
     for (PUNKT3D& p : points) {
       p = {value(), value(), value()};
       if (kind != 3) continue;
       const float scale = std::ldexp(rng() % 2 ? 1.0f : -1.0f, static_cast<int>(rng() % 40) - 20);
       p.y = a0 * scale, p.z = b0 * scale;
     }
-    std::array<PUNKT3D, 11> turned = points;
-    uint16_t unsure[11];
+    std::array<PUNKT3D, POINTS> turned = points;
+    uint16_t unsure[POINTS];
     const double cosines[3] = {fpu::to_double(c), fpu::to_double(cy), fpu::to_double(cz)};
     const double sines[3] = {fpu::to_double(s), -fpu::to_double(sy), fpu::to_double(sz)};
-    const int listed = k->turn_three(turned.data(), 11, cosines, sines, unsure);
-    ASSERT_LE(listed, 11);
-    std::array<bool, 11> is_listed{};
+    const int listed = k->turn_three(turned.data(), POINTS, cosines, sines, unsure);
+    ASSERT_LE(listed, POINTS);
+    std::array<bool, POINTS> is_listed{};
     for (int i = 0; i < listed; ++i) is_listed[unsure[i]] = true;
     const auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
-    for (int i = 0; i < 11; ++i) {
+    for (int i = 0; i < POINTS; ++i) {
       const float a = points[i].y, b = points[i].z;
       const float u = fpu::store32(ext(a) * c - ext(b) * s), v = fpu::store32(ext(a) * s + ext(b) * c);
       const ext x = points[i].x;  // ROTACJAY, then ROTACJAZ
@@ -348,7 +353,7 @@ TEST_P(WideKernels, TurnMatchesTheExtendedTurn) {
   EXPECT_GT(mismatches_avoided, 100);
   EXPECT_GT(sure_sphere_points, sphere_points * 99 / 100);  // the fast way does nearly all the work
   std::printf("%d of %d points sure; of the sphere's kind %d of %d; %d the double value alone gets wrong\n",
-              sure_points, 20000 * 11, sure_sphere_points, sphere_points, mismatches_avoided);
+              sure_points, 20000 * POINTS, sure_sphere_points, sphere_points, mismatches_avoided);
 }
 
 // turn_all on every path against ROTACJAX one point at a time.

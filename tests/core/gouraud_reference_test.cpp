@@ -114,6 +114,7 @@ const Region REGIONS[] = {
     {"last row, right end", 290, 400, 185, 215, 0, 255},
     {"wide", -5000, 5000, -400, 600, -2000, 2000},
     {"16-bit", -40000, 40000, -40000, 40000, -100000, 100000},
+    {"colours just inside +-2^15", -100, 420, -60, 260, -32768, 32767},  // where the float division is taken as exact
     {"rows round 32768", -100, 420, 32700, 32840, 0, 255},    // where a 16-bit row turns negative
     {"rows round 65536", -100, 420, 65400, 65740, 0, 255},    // and where it comes back to 0
     {"anything", INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX},

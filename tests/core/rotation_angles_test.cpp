@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <iterator>
 #include <random>
 
 #include "proc/obrotyf.h"
@@ -25,12 +26,16 @@ Turned turn(Obrotyf& o, float kx, float ky, float kz) {
 
 TEST(RotationAngles, AnySequenceTurnsAsAFreshObrotyf) {
   // Few distinct angles, so that they come back after one, two, three and
-  // more others; zeros of both signs among them.
-  const float angles[] = {0.0f, -0.0f, 0.5f, 1.0f, -1.0f, 2.5f, 100.0f, 0.017453f};
+  // more others; zeros of both signs among them; angles that share their
+  // nearest whole degree (0.017453 and 0.0174533, a full turn each way);
+  // one too large to be kept by its degree.
+  const float angles[] = {0.0f, -0.0f, 0.5f, 1.0f, -1.0f, 2.5f, 100.0f, 0.017453f,
+                          0.0174533f, 6.2831855f, -6.2831855f, 3e7f};
+  const auto any_angle = [&](std::mt19937& rng) { return angles[rng() % std::size(angles)]; };
   std::mt19937 rng(7);
   Obrotyf kept;
   for (int n = 0; n < 5000; ++n) {
-    const float kx = angles[rng() % 8], ky = rng() % 2 ? kx : angles[rng() % 8], kz = angles[rng() % 8];
+    const float kx = any_angle(rng), ky = rng() % 2 ? kx : any_angle(rng), kz = any_angle(rng);
     Obrotyf fresh;
     ASSERT_EQ(turn(kept, kx, ky, kz), turn(fresh, kx, ky, kz)) << n << ": " << kx << " " << ky << " " << kz;
   }

@@ -4,8 +4,10 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "fake_platform.h"
+#include "paths.h"
 #include "velmic.h"
 
 namespace velmic {
@@ -209,6 +211,45 @@ TEST(Culling, SixteenBitScreenTest) {
     p.v.LACZ.fill(FACE{0, 8, 16});  // every face on vertices 0, 1, 2
     p.v.WIDOCZNOSC();
     EXPECT_EQ(p.v.ILEWIDAC, c.visible ? FACES : 0) << c.b.x << "," << c.c.x;
+  }
+}
+
+// Every path's culling against the plain loop: screen positions of the
+// sphere's kind, over 16 bits and any at all, on the model's faces and on
+// faces of any corners, appended to a list already begun.
+TEST(Culling, EveryPathListsWhatThePlainLoopLists) {
+  std::mt19937 rng(41);
+  const int32_t ranges[] = {200, 40000, INT32_MAX};
+  for (int round = 0; round < 300; ++round) {
+    const int32_t range = ranges[round % 3];
+    std::uniform_int_distribution<int32_t> coordinate(-range, range);
+    std::array<PUNKT2D, VERTICES> screen;
+    for (PUNKT2D& s : screen) s = rng() % 8 == 0 ? PUNKT2D{BEHIND_EYE, BEHIND_EYE} : PUNKT2D{coordinate(rng), coordinate(rng)};
+    Program plain;
+    if (round % 2 == 1)
+      for (FACE& f : plain.v.LACZ)
+        f = {static_cast<uint16_t>(rng() % VERTICES * 8), static_cast<uint16_t>(rng() % VERTICES * 8),
+             static_cast<uint16_t>(rng() % VERTICES * 8)};
+    const uint16_t begun = static_cast<uint16_t>(round % 5);  // entries already listed
+    for (uint16_t k = 0; k < begun; ++k) plain.v.TABLICAWIDOCZNOSCI[k] = static_cast<uint16_t>(1000 + k);
+    plain.v.ILEWIDAC = begun;
+    plain.v.TABLICAPUNKTOW2D = screen;
+    plain.v.use(Path::Plain);
+    plain.v.WIDOCZNOSC();
+    for (Path path : test::ALL_PATHS) {
+      if (path == Path::Plain || !runs_here(path)) continue;
+      Program fast;
+      fast.v.LACZ = plain.v.LACZ;
+      for (uint16_t k = 0; k < begun; ++k) fast.v.TABLICAWIDOCZNOSCI[k] = static_cast<uint16_t>(1000 + k);
+      fast.v.ILEWIDAC = begun;
+      fast.v.TABLICAPUNKTOW2D = screen;
+      fast.v.use(path);
+      fast.v.WIDOCZNOSC();
+      ASSERT_EQ(fast.v.ILEWIDAC, plain.v.ILEWIDAC) << name_of(path) << ", round " << round;
+      ASSERT_TRUE(std::equal(plain.v.TABLICAWIDOCZNOSCI.begin(), plain.v.TABLICAWIDOCZNOSCI.begin() + plain.v.ILEWIDAC,
+                             fast.v.TABLICAWIDOCZNOSCI.begin()))
+          << name_of(path) << ", round " << round;
+    }
   }
 }
 

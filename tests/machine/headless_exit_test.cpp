@@ -16,15 +16,10 @@ namespace velmic {
 namespace {
 
 using test::fresh_path;
+using test::quoted;
 using test::read_file;
 using test::run_process;
 using test::SignalAt;
-
-std::string joined(const std::vector<std::string>& args) {
-  std::string s;
-  for (const auto& a : args) s += "'" + a + "' ";
-  return s;
-}
 
 constexpr int INTO_THE_RUN_MS = 500;  // well past start-up, even under the sanitizers
 
@@ -66,7 +61,7 @@ TEST_P(ExitPaths, ReportOnceExitCodeOneAndEveryFileWhole) {
     if (path.frames > 0) args.insert(args.end(), {"--dump", dump});
     args.insert(args.end(), path.args.begin(), path.args.end());
     const auto r = run_process(program, args, 30000, path.signals);
-    const std::string what = std::string(program) + " " + joined(args);
+    const std::string what = std::string(program) + " " + quoted(args);
     EXPECT_EQ(r.exit_code, 1) << what << r.err;
     EXPECT_TRUE(std::regex_match(r.out, test::REPORT)) << what << ": " << r.out;
     EXPECT_EQ(r.err, "") << what;

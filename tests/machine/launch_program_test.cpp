@@ -18,14 +18,9 @@ namespace velmic {
 namespace {
 
 using test::fresh_path;
+using test::quoted;
 using test::read_file;
 using test::run_process;
-
-std::string joined(const std::vector<std::string>& args) {
-  std::string s;
-  for (const auto& a : args) s += "'" + a + "' ";
-  return s;
-}
 
 // One line, its end the only control character: no argument or file name
 // quoted in it may break the line or reach the terminal as a control code.
@@ -79,10 +74,10 @@ TEST(HostileCommandLines, RefusedInOneLineBeforeAnythingRuns) {
     if (std::none_of(args.begin(), args.end(), [](const std::string& a) { return a.rfind("--dump", 0) == 0; }))
       args.insert(args.end(), {"--dump", dump});
     const auto r = run_process(VELMIC_A_PATH, args, 10000);
-    EXPECT_EQ(r.exit_code, 2) << joined(args);
-    EXPECT_EQ(r.out, "") << joined(args);
-    EXPECT_TRUE(one_clean_line(r.err)) << joined(args) << ": " << r.err;
-    EXPECT_FALSE(std::filesystem::exists(dump)) << joined(args);
+    EXPECT_EQ(r.exit_code, 2) << quoted(args);
+    EXPECT_EQ(r.out, "") << quoted(args);
+    EXPECT_TRUE(one_clean_line(r.err)) << quoted(args) << ": " << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dump)) << quoted(args);
   }
 }
 
@@ -95,9 +90,9 @@ TEST(HostileCommandLines, OddButGoodOnesRun) {
   };
   for (const auto& args : good) {
     const auto r = run_process(VELMIC_B_PATH, args, 10000);
-    EXPECT_EQ(r.exit_code, 1) << joined(args) << r.err;
-    EXPECT_TRUE(std::regex_match(r.out, test::REPORT)) << joined(args) << ": " << r.out;
-    EXPECT_EQ(r.err, "") << joined(args);
+    EXPECT_EQ(r.exit_code, 1) << quoted(args) << r.err;
+    EXPECT_TRUE(std::regex_match(r.out, test::REPORT)) << quoted(args) << ": " << r.out;
+    EXPECT_EQ(r.err, "") << quoted(args);
   }
   EXPECT_EQ(read_file(odd_name).size(), 3u * SCREEN_BYTES);
 }

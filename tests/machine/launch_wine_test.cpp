@@ -23,14 +23,9 @@ namespace velmic {
 namespace {
 
 using test::fresh_path;
+using test::quoted;
 using test::read_file;
 using test::run_process;
-
-std::string joined(const std::vector<std::string>& args) {
-  std::string s;
-  for (const auto& a : args) s += "'" + a + "' ";
-  return s;
-}
 
 class WineRun : public testing::Test {
  public:
@@ -85,14 +80,14 @@ TEST_F(WineRun, ABadCommandLineIsOneLineAndExitCode2AsOnLinux) {
   for (const auto& args : refused) {
     const auto w = run_process(windows_a_, args, 20000);
     const auto l = run_process(VELMIC_A_PATH, args, 20000);
-    EXPECT_EQ(w.exit_code, 2) << joined(args);
-    EXPECT_EQ(w.out, "") << joined(args);
-    ASSERT_EQ(std::count(w.err.begin(), w.err.end(), '\n'), 1) << joined(args) << w.err;
-    EXPECT_EQ(w.err.back(), '\n') << joined(args);
+    EXPECT_EQ(w.exit_code, 2) << quoted(args);
+    EXPECT_EQ(w.out, "") << quoted(args);
+    ASSERT_EQ(std::count(w.err.begin(), w.err.end(), '\n'), 1) << quoted(args) << w.err;
+    EXPECT_EQ(w.err.back(), '\n') << quoted(args);
     // After the program's name, the same words as on Linux.
     const std::string w_message = w.err.substr(w.err.find(".exe: ") + 6);
     const std::string l_message = l.err.substr(l.err.find(": ") + 2);
-    EXPECT_EQ(w_message, l_message) << joined(args);
+    EXPECT_EQ(w_message, l_message) << quoted(args);
   }
   // The terminal is not in the Windows build: the usage has no --terminal,
   // and asking for it is an unknown option.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "dumps.h"
 #include "frame_stream.h"
 #include "key_steps.h"
 #include "report.h"
@@ -110,8 +111,7 @@ TEST_F(WindowRun, ArrowsKeypadAndTypematicSteerTheLightModifiersDoNot) {
 // typematic repeats, keys that pass nothing (Ctrl+Up), and the close button
 // that ended it, in the frame it came.
 TEST_F(WindowRun, SavedSessionReplaysHeadlessToTheSameFrames) {
-  const std::string saved = fresh_path("session.keys"), shown = fresh_path("window.raw"),
-                    again = fresh_path("replay.raw");
+  const std::string saved = fresh_path("session.keys"), shown = fresh_path("window.raw");
   Child program(VELMIC_A_PATH, {"--save-keys", saved, "--dump", shown}, environment());
   XClient x(display_.name());
   ASSERT_TRUE(x.connected());
@@ -141,12 +141,7 @@ TEST_F(WindowRun, SavedSessionReplaysHeadlessToTheSameFrames) {
   EXPECT_EQ(lines_of(":4E\n"), 4u) << keys;
   EXPECT_NE(keys.find("# ended from outside\n"), std::string::npos) << keys;
 
-  const auto r = test::run_process(VELMIC_A_PATH, {"--headless", "--keys", "@" + saved, "--dump", again});
-  EXPECT_EQ(r.exit_code, 1) << r.err;
-  const std::string window_frames = read_file(shown), replay_frames = read_file(again);
-  EXPECT_GT(window_frames.size(), 60u * SCREEN_BYTES);
-  EXPECT_EQ(replay_frames.size(), window_frames.size());
-  EXPECT_TRUE(replay_frames == window_frames) << "the replay shows other frames";
+  EXPECT_TRUE(test::replay_shows(VELMIC_A_PATH, saved, shown));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "build_kind.h"
 #include "child_process.h"
+#include "dumps.h"
 #include "frame_stream.h"
 #include "key_steps.h"
 #include "machine/host/retrace_timer.h"
@@ -245,8 +246,7 @@ TEST_F(WineWindowRun, SavedSessionsReplayOnTheOtherSystemToTheSameFrames) {
   };
   for (const auto& way : ways) {
     SCOPED_TRACE(way.what);
-    const std::string saved = fresh_path("session.keys"), shown = fresh_path("window.raw"),
-                      again = fresh_path("replay.raw");
+    const std::string saved = fresh_path("session.keys"), shown = fresh_path("window.raw");
     Child program(way.window, {"--save-keys", saved, "--dump", shown}, environment());
     XClient x(display_.name());
     ASSERT_TRUE(x.connected());
@@ -270,12 +270,7 @@ TEST_F(WineWindowRun, SavedSessionsReplayOnTheOtherSystemToTheSameFrames) {
     for (size_t at = keys.find(":4D\n"); at != std::string::npos; at = keys.find(":4D\n", at + 1)) ++repeats;
     EXPECT_GE(repeats, 6u) << keys;
 
-    const auto r = run_process(way.replay, {"--headless", "--keys", "@" + saved, "--dump", again});
-    EXPECT_EQ(r.exit_code, 1) << r.err;
-    const std::string window_frames = read_file(shown), replay_frames = read_file(again);
-    EXPECT_GT(window_frames.size(), 60u * SCREEN_BYTES);
-    EXPECT_EQ(replay_frames.size(), window_frames.size());
-    EXPECT_TRUE(replay_frames == window_frames) << "the replay shows other frames";
+    EXPECT_TRUE(replay_shows(way.replay, saved, shown));
   }
 }
 

@@ -21,15 +21,8 @@ Child::Child(const std::string& path, const std::vector<std::string>& args, cons
   const std::string name = "child-" + std::to_string(++serial);
   out_path_ = fresh_path(name + ".out");
   err_path_ = fresh_path(name + ".err");
-  std::vector<std::string> strings{path};
-  strings.insert(strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& s : strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_strings = env;
-  std::vector<char*> envp;
-  for (auto& s : env_strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
+  SpawnStrings argv(path, args);
+  SpawnStrings envp(env);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);

@@ -34,4 +34,18 @@ std::vector<Pixels> headless_frames(const std::string& program, size_t count, co
   return frames_of(read_file(dump));
 }
 
+testing::AssertionResult replay_shows(const std::string& program, const std::string& saved, const std::string& shown) {
+  const std::string again = fresh_path("replay.raw");
+  const auto r = run_process(program, {"--headless", "--keys", "@" + saved, "--dump", again});
+  if (r.exit_code != 1) return testing::AssertionFailure() << "the replay ended with " << r.exit_code << ": " << r.err;
+  const std::string shown_frames = read_file(shown), replay_frames = read_file(again);
+  if (shown_frames.size() <= 60u * SCREEN_BYTES)
+    return testing::AssertionFailure() << "only " << shown_frames.size() / SCREEN_BYTES << " frames shown";
+  if (replay_frames.size() != shown_frames.size())
+    return testing::AssertionFailure() << "the replay has " << replay_frames.size() / SCREEN_BYTES << " frames, not "
+                                       << shown_frames.size() / SCREEN_BYTES;
+  if (replay_frames != shown_frames) return testing::AssertionFailure() << "the replay shows other frames";
+  return testing::AssertionSuccess();
+}
+
 }  // namespace velmic::test

@@ -2,6 +2,8 @@
 // other), and the headless program's frames to hold others against.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,5 +25,9 @@ std::string key_list(const std::vector<KeyAt>& keys);
 // The first `count` frames of `program --headless` given `keys`; none when
 // it does not run to its end.
 std::vector<Pixels> headless_frames(const std::string& program, size_t count, const std::vector<KeyAt>& keys = {});
+
+// Whether `program --headless --keys @saved` ends with exit 1 and dumps
+// the very frames of `shown` (a dump of more than 60 frames).
+testing::AssertionResult replay_shows(const std::string& program, const std::string& saved, const std::string& shown);
 
 }  // namespace velmic::test

@@ -38,15 +38,8 @@ PtyRun::PtyRun(const std::string& program, const std::vector<std::string>& args,
   posix_spawnattr_t attr;
   init_unblocked_attributes(attr);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
-  std::vector<std::string> strings{program};
-  strings.insert(strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& s : strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env = environment_with({}, {"COLORTERM=truecolor", "TERM=xterm-256color"});
-  std::vector<char*> envp;
-  for (auto& s : env) envp.push_back(s.data());
-  envp.push_back(nullptr);
+  SpawnStrings argv(program, args);
+  SpawnStrings envp(environment_with({}, {"COLORTERM=truecolor", "TERM=xterm-256color"}));
   if (posix_spawn(&pid_, program.c_str(), &actions, &attr, argv.data(), envp.data()) != 0) pid_ = -1;
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);

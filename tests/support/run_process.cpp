@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 extern char** environ;
 
@@ -35,9 +36,7 @@ ProcessResult run_process(const std::string& path, const std::vector<std::string
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
   posix_spawnattr_t attr;
   init_unblocked_attributes(attr);
-  std::vector<char*> argv{const_cast<char*>(path.c_str())};
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  SpawnStrings argv(path, args);
   pid_t pid = -1;
   const int spawned = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -96,6 +95,24 @@ void init_unblocked_attributes(posix_spawnattr_t& attr) {
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+}
+
+SpawnStrings::SpawnStrings(std::vector<std::string> strings) : strings_(std::move(strings)) {
+  for (auto& s : strings_) pointers_.push_back(s.data());
+  pointers_.push_back(nullptr);
+}
+
+SpawnStrings::SpawnStrings(const std::string& path, const std::vector<std::string>& args)
+    : SpawnStrings([&] {
+        std::vector<std::string> all{path};
+        all.insert(all.end(), args.begin(), args.end());
+        return all;
+      }()) {}
+
+std::string quoted(const std::vector<std::string>& args) {
+  std::string s;
+  for (const auto& a : args) s += "'" + a + "' ";
+  return s;
 }
 
 std::string temp_path(const std::string& name) {

@@ -32,6 +32,22 @@ ProcessResult run_process(const std::string& path, const std::vector<std::string
 // test thread blocks (the program must see its break signals).
 void init_unblocked_attributes(posix_spawnattr_t& attr);
 
+// What posix_spawn takes: the strings given as C strings, a null after the
+// last; it keeps its own copies, so the pointers live as long as it does.
+class SpawnStrings {
+ public:
+  explicit SpawnStrings(std::vector<std::string> strings);
+  SpawnStrings(const std::string& path, const std::vector<std::string>& args);  // an argv
+  char* const* data() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> strings_;
+  std::vector<char*> pointers_;
+};
+
+// The arguments each in single quotes, for a failure's message.
+std::string quoted(const std::vector<std::string>& args);
+
 std::string temp_path(const std::string& name);  // a path in this run's test folder
 std::string fresh_path(const std::string& name);  // the same, with nothing at it yet
 std::string read_file(const std::string& path);   // the whole file, "" if none

@@ -25,11 +25,7 @@ std::string windows_build() {
 // Runs `path` with nothing of the test's open (its standard files are
 // /dev/null) and waits for it; false when it did not run or failed.
 bool run_detached(const std::string& path, const std::vector<std::string>& args) {
-  std::vector<std::string> strings{path};
-  strings.insert(strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& s : strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
+  SpawnStrings argv(path, args);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
