@@ -1,8 +1,6 @@
 // The fast ways of doing a stage's work against the plain ones they stand
 // for: the results must agree to the bit, since frames may not change.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <bit>
 #include <algorithm>
@@ -22,6 +20,7 @@
 #include "proc/light.h"
 #include "proc/obrotyf.h"
 #include "proc/qsort.h"
+#include "frame_before_a_gap.h"
 #include "paths.h"
 
 namespace velmic {
@@ -119,32 +118,6 @@ TEST_P(WideKernels, RankCounts) {
   }
 }
 
-// A frame whose last byte is the last of its page, with a page behind it
-// that is not there: a read or write past the frame faults in every build,
-// not only under AddressSanitizer.
-class FrameBeforeAGap {
- public:
-  FrameBeforeAGap() {
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    size_ = (SCREEN_BYTES + page - 1) / page * page + page;
-    void* base = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (base == MAP_FAILED) return;
-    base_ = static_cast<uint8_t*>(base);
-    if (mprotect(base_ + size_ - page, page, PROT_NONE) == 0) frame_ = base_ + size_ - page - SCREEN_BYTES;
-  }
-  ~FrameBeforeAGap() {
-    if (base_) munmap(base_, size_);
-  }
-  FrameBeforeAGap(const FrameBeforeAGap&) = delete;
-  FrameBeforeAGap& operator=(const FrameBeforeAGap&) = delete;
-  uint8_t* data() { return frame_; }  // null when it could not be made
-
- private:
-  uint8_t* base_ = nullptr;
-  uint8_t* frame_ = nullptr;
-  size_t size_ = 0;
-};
-
 // The rasteriser's span set-up and fill, plain and wide, on edges from the
 // sphere's kind to any 32-bit values, over any stretch of rows, and spans
 // up to the frame's last byte.
@@ -179,7 +152,7 @@ TEST_P(WideKernels, Spans) {
   }
   // Random edges all but never reach the frame's last bytes: spans of every
   // width that end there, on frames with nothing behind them.
-  FrameBeforeAGap plain_frame, wide_frame;
+  test::FrameBeforeAGap plain_frame, wide_frame;
   ASSERT_TRUE(plain_frame.data() && wide_frame.data());
   constexpr int32_t TAIL = 96;  // the bytes the spans are in
   for (int i = 0; i < SCREEN_BYTES; ++i) plain_frame.data()[i] = wide_frame.data()[i] = static_cast<uint8_t>(i);
