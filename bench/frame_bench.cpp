@@ -24,6 +24,7 @@ void BM_Frame(benchmark::State& state, Variant variant, Path path) {
 
 // What the stages read, as a real frame leaves it after the sort.
 struct FrameInputs {
+  VelmicProgram::Rows written;  // what the frame before drew, for the clear
   float katx, katy, katz;
   float lx, ly, lz;  // the light, turned
   std::array<PUNKT3D, VERTICES> points, normals;
@@ -40,6 +41,7 @@ std::vector<FrameInputs> full_turn() {
   VelmicProgram& p = *bench.program;
   std::vector<FrameInputs> frames(361);
   for (FrameInputs& f : frames) {
+    f.written = p.written;
     f.katx = p.KATX, f.katy = p.KATY, f.katz = p.KATZ;
     for (size_t i = 0; i < STAGES.size(); ++i) {
       run_stage(p, STAGES[i].stage);
@@ -59,7 +61,7 @@ std::vector<FrameInputs> full_turn() {
 // count, the light's position) as frame f had it.
 void put_back(VelmicProgram& p, Stage stage, const FrameInputs& f) {
   switch (stage) {
-    case Stage::Clear:
+    case Stage::Clear: p.written = f.written; break;
     case Stage::Copy: break;
     case Stage::TransferRotation: p.KATX = f.katx, p.KATY = f.katy, p.KATZ = f.katz; break;
     case Stage::Projection: p.TABLICAPUNKTOW3D = f.points; break;

@@ -61,7 +61,14 @@ uint8_t clear_colour_of(Variant variant) { return variant == Variant::A ? 32 : 0
 
 // The original stores 16,000 words with the clear colour in all four
 // bytes; every byte ends the same either way, and memset moves them fastest.
-void VelmicProgram::clear() { std::memset(BUFOR.data(), KOLORTLA, BUFOR.size()); }
+// Rows outside `written` hold the clear colour already: what the original's
+// store leaves there is what they hold.
+void VelmicProgram::clear() {
+  if (written.top < written.bottom)
+    std::memset(BUFOR.data() + written.top * SCREEN_W, KOLORTLA,
+                static_cast<size_t>(written.bottom - written.top) * SCREEN_W);
+  written = Rows{SCREEN_H, 0};
+}
 
 void VelmicProgram::USTAWPALETE() { platform_.load_palette(PAL); }
 void VelmicProgram::RASTER() { platform_.wait_retrace(); }
