@@ -19,7 +19,8 @@ clang++ "${flags[@]}" -fsanitize=address,undefined -c fuzz/gouraud_fuzz.cpp -o "
 wide=(src/cpu.cpp src/wide/dispatch.cpp src/wide/wide.cpp)
 wide_flags=(-fno-math-errno -Wno-psabi -ffp-contract=off)
 if [ "$(uname -m)" = x86_64 ]; then
-  wide+=(src/wide/avx2.cpp src/wide/avx2_raster.cpp src/wide/avx512.cpp src/wide/avx512_raster.cpp)
+  wide+=(src/wide/avx2.cpp src/wide/avx2_raster.cpp src/wide/avx512.cpp src/wide/avx512_raster.cpp
+         src/wide/avx512_double.cpp src/wide/avx512_faces.cpp)
   wide_flags+=(-DVELMIC_AVX2_KERNELS -DVELMIC_AVX512_KERNELS)
 fi
 objects=()
