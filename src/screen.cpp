@@ -1,4 +1,5 @@
 // The screen buffer, the two palettes, the clear and the presentation.
+#include <algorithm>
 #include <cstring>
 
 #include "velmic.h"
@@ -67,11 +68,21 @@ void VelmicProgram::clear() {
   if (written.top < written.bottom)
     std::memset(BUFOR.data() + written.top * SCREEN_W, KOLORTLA,
                 static_cast<size_t>(written.bottom - written.top) * SCREEN_W);
+  unshown = Rows{std::min(unshown.top, written.top), std::max(unshown.bottom, written.bottom)};
   written = Rows{SCREEN_H, 0};
+}
+
+void VelmicProgram::wrote_rows(Rows rows) {
+  written = Rows{std::min(written.top, rows.top), std::max(written.bottom, rows.bottom)};
+  unshown = Rows{std::min(unshown.top, rows.top), std::max(unshown.bottom, rows.bottom)};
 }
 
 void VelmicProgram::USTAWPALETE() { platform_.load_palette(PAL); }
 void VelmicProgram::RASTER() { platform_.wait_retrace(); }
-void VelmicProgram::NAEKRAN() { platform_.copy_frame(BUFOR); }
+void VelmicProgram::NAEKRAN() {
+  platform_.next_frame_changes(unshown.top, unshown.bottom);
+  platform_.copy_frame(BUFOR);
+  unshown = Rows{SCREEN_H, 0};
+}
 
 }  // namespace velmic

@@ -129,7 +129,11 @@ class VelmicProgram {
     int32_t top, bottom;
   };
   Rows written{0, SCREEN_H};
-  void wrote_anywhere() { written = Rows{0, SCREEN_H}; }
+  // The rows that may differ from the frame copied last: those cleared and
+  // written since; the copy tells the platform, which has seen none yet.
+  Rows unshown{0, SCREEN_H};
+  void wrote_anywhere() { written = unshown = Rows{0, SCREEN_H}; }
+  void wrote_rows(Rows rows);  // both take in rows top..bottom - 1
   const std::array<uint8_t, PALETTE_BYTES>& PAL;
   const uint8_t KOLORTLA;
 

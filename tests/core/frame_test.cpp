@@ -108,9 +108,10 @@ TEST(Frame, OneVisibleFaceIsDrawnWithoutSorting) {
   EXPECT_GT(64000 - p.count(0), 1);
 }
 
-// The clear clears only the rows the frame before wrote: every frame must
-// be the one a clear of the whole screen gives, with the marker steered
-// above, below, beside and off the sphere and the screen.
+// The clear clears only the rows the frame before wrote, and the copy takes
+// only the rows that changed: every frame must be the one a clear and a copy
+// of the whole screen give, with the marker steered above, below, beside and
+// off the sphere and the screen.
 class WrittenRows : public testing::TestWithParam<Path> {};
 
 INSTANTIATE_TEST_SUITE_P(Paths, WrittenRows, testing::ValuesIn(test::ALL_PATHS), test::path_test_name);
@@ -118,6 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, WrittenRows, testing::ValuesIn(test::ALL_PATHS),
 TEST_P(WrittenRows, FramesAreTheWholeClearsFrames) {
   if (!runs_here(GetParam())) GTEST_SKIP() << name_of(GetParam()) << " does not run here";
   Program rows, whole;
+  rows.platform.keeps_rows = true;
   rows.v.use(GetParam());
   whole.v.use(GetParam());
   // Up 60 degrees, down 120, up 60 again, then left and right, with the
@@ -183,12 +185,15 @@ TEST_P(WrittenRows, EveryWrittenRowIsCleared) {
 }
 
 // A buffer written outside the frame's stages, once said so, is cleared
-// whole: the next frame is a fresh program's.
+// and copied whole: the next frame is that of a program never written on.
 TEST(WrittenRowsScribble, AFrameAfterAScribbleIsAFreshOne) {
   Program scribbled, fresh;
+  scribbled.platform.keeps_rows = true;
+  scribbled.v.MAIN();
   for (size_t i = 0; i < scribbled.v.BUFOR.size(); ++i) scribbled.v.BUFOR[i] = static_cast<uint8_t>(i * 7 + 3);
   scribbled.v.wrote_anywhere();
   scribbled.v.MAIN();
+  fresh.v.MAIN();
   fresh.v.MAIN();
   EXPECT_EQ(scribbled.platform.screen, fresh.platform.screen);
 }
