@@ -1,6 +1,7 @@
 // A machine with no I/O for timing frames: the retrace is always there, no
 // key is ever pending, no tick ever comes, and a presented frame is copied
-// into a 64,000-byte screen as the headless backend copies it.
+// into a 64,000-byte screen as the headless backend copies it: the rows the
+// program says changed, or all of them.
 #pragma once
 
 #include <array>
@@ -15,7 +16,12 @@ class BenchPlatform final : public Platform {
   void set_video_mode(VideoMode) override {}
   void load_palette(Palette) override {}
   void wait_retrace() override {}
-  void copy_frame(Frame frame) override { std::memcpy(screen.data(), frame.data(), screen.size()); }
+  void copy_frame(Frame frame) override {
+    if (first_ < end_) std::memcpy(screen.data() + first_ * SCREEN_W, frame.data() + first_ * SCREEN_W,
+                                   static_cast<size_t>(end_ - first_) * SCREEN_W);
+    first_ = 0, end_ = SCREEN_H;
+  }
+  void next_frame_changes(int first, int end) override { first_ = first, end_ = end; }
   int peek_key() override { return -1; }
   void flush_keys() override {}
   TickVector get_tick_vector() override { return {}; }
@@ -24,6 +30,9 @@ class BenchPlatform final : public Platform {
   void terminate(int) override {}
 
   std::array<uint8_t, SCREEN_BYTES> screen{};  // the presented frame
+
+ private:
+  int first_ = 0, end_ = SCREEN_H;  // the rows the next copy takes
 };
 
 }  // namespace velmic::bench

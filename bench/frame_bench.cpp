@@ -24,6 +24,8 @@ void BM_Frame(benchmark::State& state, Variant variant, Path path) {
 
 // What the stages read, as a real frame leaves it after the sort.
 struct FrameInputs {
+  VelmicProgram::Rows written;  // what the frame before drew, for the clear
+  VelmicProgram::Rows unshown;  // what the copy takes
   float katx, katy, katz;
   float lx, ly, lz;  // the light, turned
   std::array<PUNKT3D, VERTICES> points, normals;
@@ -40,8 +42,10 @@ std::vector<FrameInputs> full_turn() {
   VelmicProgram& p = *bench.program;
   std::vector<FrameInputs> frames(361);
   for (FrameInputs& f : frames) {
+    f.written = p.written;
     f.katx = p.KATX, f.katy = p.KATY, f.katz = p.KATZ;
     for (size_t i = 0; i < STAGES.size(); ++i) {
+      if (STAGES[i].stage == Stage::Copy) f.unshown = p.unshown;
       run_stage(p, STAGES[i].stage);
       if (STAGES[i].stage != Stage::KeysSort) continue;
       f.lx = p.LX, f.ly = p.LY, f.lz = p.LZ;
@@ -59,8 +63,8 @@ std::vector<FrameInputs> full_turn() {
 // count, the light's position) as frame f had it.
 void put_back(VelmicProgram& p, Stage stage, const FrameInputs& f) {
   switch (stage) {
-    case Stage::Clear:
-    case Stage::Copy: break;
+    case Stage::Clear: p.written = f.written; break;
+    case Stage::Copy: p.unshown = f.unshown; break;
     case Stage::TransferRotation: p.KATX = f.katx, p.KATY = f.katy, p.KATZ = f.katz; break;
     case Stage::Projection: p.TABLICAPUNKTOW3D = f.points; break;
     case Stage::Lighting:

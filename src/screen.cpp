@@ -1,4 +1,5 @@
 // The screen buffer, the two palettes, the clear and the presentation.
+#include <algorithm>
 #include <cstring>
 
 #include "velmic.h"
@@ -61,10 +62,27 @@ uint8_t clear_colour_of(Variant variant) { return variant == Variant::A ? 32 : 0
 
 // The original stores 16,000 words with the clear colour in all four
 // bytes; every byte ends the same either way, and memset moves them fastest.
-void VelmicProgram::clear() { std::memset(BUFOR.data(), KOLORTLA, BUFOR.size()); }
+// Rows outside `written` hold the clear colour already: what the original's
+// store leaves there is what they hold.
+void VelmicProgram::clear() {
+  if (written.top < written.bottom)
+    std::memset(BUFOR.data() + written.top * SCREEN_W, KOLORTLA,
+                static_cast<size_t>(written.bottom - written.top) * SCREEN_W);
+  unshown = Rows{std::min(unshown.top, written.top), std::max(unshown.bottom, written.bottom)};
+  written = Rows{SCREEN_H, 0};
+}
+
+void VelmicProgram::wrote_rows(Rows rows) {
+  written = Rows{std::min(written.top, rows.top), std::max(written.bottom, rows.bottom)};
+  unshown = Rows{std::min(unshown.top, rows.top), std::max(unshown.bottom, rows.bottom)};
+}
 
 void VelmicProgram::USTAWPALETE() { platform_.load_palette(PAL); }
 void VelmicProgram::RASTER() { platform_.wait_retrace(); }
-void VelmicProgram::NAEKRAN() { platform_.copy_frame(BUFOR); }
+void VelmicProgram::NAEKRAN() {
+  platform_.next_frame_changes(unshown.top, unshown.bottom);
+  platform_.copy_frame(BUFOR);
+  unshown = Rows{SCREEN_H, 0};
+}
 
 }  // namespace velmic

@@ -1,5 +1,7 @@
 // Depth sort and the drawing pass, far to near, then the light's marker.
+#include <algorithm>
 #include <bit>
+#include <cstdint>
 
 #include "velmic.h"
 
@@ -34,9 +36,26 @@ void VelmicProgram::SORTOWANIE() {
   NAEKRAN();
 }
 
+// The rows the drawing pass may write, from the rows of every point (the
+// faces' corners are among them). A triangle whose corners' rows are all on
+// screen sorts them to Y1 <= Y2 <= Y3 with no 16-bit wrap: its upper part
+// draws rows Y1 + 1 .. Y2 - 1 and its lower part Y2 .. Y3 - 1, so it writes
+// no row outside lowest..highest - 1. Any point off the screen's rows (or
+// behind the eye) may wrap: then any row may be written.
+void VelmicProgram::widen_written_by_faces() {
+  int32_t lowest = INT32_MAX, highest = INT32_MIN;
+  for (const PUNKT2D& p : TABLICAPUNKTOW2D) {
+    lowest = std::min(lowest, p.y);
+    highest = std::max(highest, p.y);
+  }
+  if (lowest < 0 || highest >= SCREEN_H) return wrote_anywhere();
+  wrote_rows(Rows{lowest, highest});
+}
+
 // From the largest key down; nearer faces paint over. Counts ILEWIDAC
 // (at least 1) down to 0.
 void VelmicProgram::PRZYGOTUJRYSOWANIE() {
+  widen_written_by_faces();
   Triangles triangles;
   do {  // PRZYGOTUJPETLA
     const FACE& face = LACZ[qsort.ZBUFFOR[ILEWIDAC - 1].face];
@@ -72,6 +91,7 @@ void VelmicProgram::mark_light() {
   const int32_t x = kamera.XX, y = kamera.YY;
   if (x < 0 || x > 319 || y < 0 || y > 199) return;
   BUFOR[y * 320 + x] = 255;
+  wrote_rows(Rows{y, y + 1});
 }
 
 }  // namespace velmic

@@ -57,7 +57,7 @@ class VelmicProgram {
   void exit_sequence();
 
   // One frame's stages, in order.
-  void clear();             // BUFOR = KOLORTLA
+  void clear();             // BUFOR = KOLORTLA (the rows written since the last clear)
   void OBIEKTTRANSFER();    // the model's points and normals, afresh, into the working tables
   void OBROTY();            // turn them about X, Y, Z; place the light
   void OBSERWATOR();        // project every point to the screen
@@ -67,6 +67,7 @@ class VelmicProgram {
   void SORTOWANIE();        // depth keys, sort, draw far to near, the marker, show
   void SUMUJZETY();         // each visible face's depth key
   void PRZYGOTUJRYSOWANIE();  // the drawing pass, far to near
+  void widen_written_by_faces();  // `written` takes in the rows the pass may draw
   void mark_light();        // the light's pixel
   void advance_angle();     // DALEJ's angle step
 
@@ -119,6 +120,20 @@ class VelmicProgram {
 
   // Screen.
   std::array<uint8_t, SCREEN_BYTES> BUFOR{};
+  // Rows top..bottom - 1 of BUFOR are all that may hold anything but
+  // KOLORTLA: the drawing pass and the marker widen them, the clear clears
+  // just these and empties them (top >= bottom). A fresh buffer is zeros, so
+  // they start as the whole screen. Whoever writes BUFOR other than through
+  // the frame's stages calls wrote_anywhere() before the next clear.
+  struct Rows {
+    int32_t top, bottom;
+  };
+  Rows written{0, SCREEN_H};
+  // The rows that may differ from the frame copied last: those cleared and
+  // written since; the copy tells the platform, which has seen none yet.
+  Rows unshown{0, SCREEN_H};
+  void wrote_anywhere() { written = unshown = Rows{0, SCREEN_H}; }
+  void wrote_rows(Rows rows);  // both take in rows top..bottom - 1
   const std::array<uint8_t, PALETTE_BYTES>& PAL;
   const uint8_t KOLORTLA;
 

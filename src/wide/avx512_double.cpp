@@ -25,6 +25,5 @@ unsigned project_eight_zmm(const CameraBasis& camera, const PUNKT3D* src, PUNKT2
 int turn_three_zmm(PUNKT3D* points, int n, const double (&c)[3], const double (&s)[3], uint16_t* unsure) {
   return zmm::turn_three(points, n, c, s, unsure);
 }
-void ranks_of_zmm(const float* keys, int n, int groups, uint16_t* rank) { zmm::ranks_of(keys, n, groups, rank); }
 }  // namespace velmic::avx512
 #endif

@@ -1,4 +1,5 @@
-// WIDOCZNOSC on the AVX-512 path, in intrinsics: sixteen faces at a time,
+// WIDOCZNOSC and the depth sort's ranks on the AVX-512 path, in intrinsics.
+// The culling takes sixteen faces at a time,
 // their corners gathered by vertex number from a table of the screen
 // positions' low 16 bits, which are all the test reads. (The portable
 // kernels have no gather: the plain loop does the other paths' culling.)
@@ -86,6 +87,28 @@ int visible_faces_intrinsics(const FACE* faces, int n, const PUNKT2D* screen, ui
     count += __builtin_popcount(turned_towards);
   }
   return count;
+}
+
+// The depth sort's ranks as ranks_of counts them (proc/qsort.h), sixteen
+// keys ranked a pass: each key broadcast from memory into the comparison,
+// and a lane it is below counts one by a masked add, two instructions a key
+// (the portable kernel widens each mask to a vector first). A NaN is below
+// nothing and nothing is below it, as with <.
+void ranks_of_intrinsics(const float* keys, int n, int groups, uint16_t* rank) {
+  static_assert(RANK_GROUP % LANES == 0, "groups of whole vectors");
+  const int count = RANK_GROUP * groups;
+  const __m512i one = _mm512_set1_epi32(1);
+  for (int first = 0; first < n; first += LANES) {
+    const __m512 against = _mm512_loadu_ps(keys + first);
+    __m512i even = _mm512_setzero_si512(), odd = _mm512_setzero_si512();  // per lane, the keys below, every other key
+    for (int k = 0; k < count; k += 2) {
+      even = _mm512_mask_add_epi32(even, _mm512_cmp_ps_mask(against, _mm512_set1_ps(keys[k]), _CMP_GT_OQ), even, one);
+      odd = _mm512_mask_add_epi32(odd, _mm512_cmp_ps_mask(against, _mm512_set1_ps(keys[k + 1]), _CMP_GT_OQ), odd, one);
+    }
+    const int left = n - first;  // keys from `first` on
+    const __mmask16 ranked = left >= LANES ? 0xFFFF : static_cast<__mmask16>((1u << left) - 1);
+    _mm256_mask_storeu_epi16(rank + first, ranked, _mm512_cvtepi32_epi16(_mm512_add_epi32(even, odd)));
+  }
 }
 
 }  // namespace velmic::avx512

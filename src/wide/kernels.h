@@ -111,9 +111,9 @@ unsigned rounded_colours_zmm(const PUNKT3D* points, const PUNKT3D* normals, cons
                              int32_t (&rounded)[VERTEX_LANES]);
 unsigned project_eight_zmm(const CameraBasis& camera, const PUNKT3D* src, PUNKT2D* dst);
 int turn_three_zmm(PUNKT3D* points, int n, const double (&c)[3], const double (&s)[3], uint16_t* unsure);
-void ranks_of_zmm(const float* keys, int n, int groups, uint16_t* rank);
-// WIDOCZNOSC with gathers (avx512_faces.cpp).
+// WIDOCZNOSC with gathers, and the ranks with masked adds (avx512_faces.cpp).
 int visible_faces_intrinsics(const FACE* faces, int n, const PUNKT2D* screen, uint16_t* list);
+void ranks_of_intrinsics(const float* keys, int n, int groups, uint16_t* rank);
 }
 
 }  // namespace velmic

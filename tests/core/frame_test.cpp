@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "fake_platform.h"
+#include "paths.h"
 #include "velmic.h"
 
 namespace velmic {
@@ -105,6 +106,96 @@ TEST(Frame, OneVisibleFaceIsDrawnWithoutSorting) {
   p.v.BUFOR[100 * 320 + 160] = 255;
   EXPECT_EQ(p.platform.screen, p.v.BUFOR);
   EXPECT_GT(64000 - p.count(0), 1);
+}
+
+// The clear clears only the rows the frame before wrote, and the copy takes
+// only the rows that changed: every frame must be the one a clear and a copy
+// of the whole screen give, with the marker steered above, below, beside and
+// off the sphere and the screen.
+class WrittenRows : public testing::TestWithParam<Path> {};
+
+INSTANTIATE_TEST_SUITE_P(Paths, WrittenRows, testing::ValuesIn(test::ALL_PATHS), test::path_test_name);
+
+TEST_P(WrittenRows, FramesAreTheWholeClearsFrames) {
+  if (!runs_here(GetParam())) GTEST_SKIP() << name_of(GetParam()) << " does not run here";
+  Program rows, whole;
+  rows.platform.keeps_rows = true;
+  rows.v.use(GetParam());
+  whole.v.use(GetParam());
+  // Up 60 degrees, down 120, up 60 again, then left and right, with the
+  // light pushed nearer and farther on the way.
+  std::vector<uint8_t> keys;
+  for (auto [key, times] : {std::pair{0x48, 60}, {0x50, 120}, {0x48, 60}, {0x4B, 90}, {0x4E, 60}, {0x4D, 180},
+                            {0x4A, 120}})
+    keys.insert(keys.end(), times, static_cast<uint8_t>(key));
+  for (size_t frame = 0; frame < keys.size(); ++frame) {
+    rows.platform.keys.push(keys[frame]);
+    whole.platform.keys.push(keys[frame]);
+    whole.v.wrote_anywhere();
+    ASSERT_TRUE(rows.v.MAIN());
+    ASSERT_TRUE(whole.v.MAIN());
+    ASSERT_EQ(rows.platform.screen, whole.platform.screen) << "frame " << frame;
+  }
+}
+
+// A drawing pass of one face with corners anywhere, and the marker: no
+// byte outside the rows they leave in `written` is written, so the clear
+// after them leaves the whole screen in the clear colour.
+TEST_P(WrittenRows, EveryWrittenRowIsCleared) {
+  if (!runs_here(GetParam())) GTEST_SKIP() << name_of(GetParam()) << " does not run here";
+  struct Case {
+    PUNKT2D a, b, c;
+  };
+  const Case cases[] = {
+      {{10, 5}, {300, 20}, {150, 190}},          // on screen
+      {{0, 0}, {318, 0}, {160, 199}},            // the top and bottom rows
+      {{10, 150}, {300, 170}, {150, 400}},       // through the bottom
+      {{10, -90}, {300, 20}, {150, 60}},         // through the top
+      {{10, 65530}, {300, 65540}, {150, 65600}},  // rows that wrap to the screen's
+      {{-70000, 30}, {90000, 50}, {150, 120}},   // columns far outside
+      {{160, 100}, {170, 120}, {BEHIND_EYE, BEHIND_EYE}},
+  };
+  for (const Case& c : cases) {
+    Program p;
+    p.v.use(GetParam());
+    p.v.MAIN();
+    p.v.clear();
+    const FACE& face = p.v.LACZ[0];
+    p.v.TABLICAPUNKTOW2D[face.a / 8] = c.a;
+    p.v.TABLICAPUNKTOW2D[face.b / 8] = c.b;
+    p.v.TABLICAPUNKTOW2D[face.c / 8] = c.c;
+    p.v.TABLICAKOLOROW[face.a / 8] = 10, p.v.TABLICAKOLOROW[face.b / 8] = 100, p.v.TABLICAKOLOROW[face.c / 8] = 200;
+    p.v.qsort.ZBUFFOR[0] = ZREKORD{1.0f, 0};
+    p.v.ILEWIDAC = 1;
+    p.v.PRZYGOTUJRYSOWANIE();
+    p.v.OBROTY();  // the light placed afresh for its marker
+    p.v.mark_light();
+    const auto& pixels = p.v.BUFOR;
+    const int written = static_cast<int>(std::count_if(pixels.begin(), pixels.end(), [](uint8_t b) { return b != 0; }));
+    EXPECT_GT(written, 1) << c.a.y << " " << c.b.y << " " << c.c.y;  // the case draws
+    for (int row = 0; row < SCREEN_H; ++row) {
+      if (row >= p.v.written.top && row < p.v.written.bottom) continue;
+      const auto first = pixels.begin() + row * SCREEN_W;
+      EXPECT_TRUE(std::all_of(first, first + SCREEN_W, [](uint8_t b) { return b == 0; }))
+          << "row " << row << " of " << c.a.y << " " << c.b.y << " " << c.c.y;
+    }
+    p.v.clear();
+    EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](uint8_t b) { return b == 0; }));
+  }
+}
+
+// A buffer written outside the frame's stages, once said so, is cleared
+// and copied whole: the next frame is that of a program never written on.
+TEST(WrittenRowsScribble, AFrameAfterAScribbleIsAFreshOne) {
+  Program scribbled, fresh;
+  scribbled.platform.keeps_rows = true;
+  scribbled.v.MAIN();
+  for (size_t i = 0; i < scribbled.v.BUFOR.size(); ++i) scribbled.v.BUFOR[i] = static_cast<uint8_t>(i * 7 + 3);
+  scribbled.v.wrote_anywhere();
+  scribbled.v.MAIN();
+  fresh.v.MAIN();
+  fresh.v.MAIN();
+  EXPECT_EQ(scribbled.platform.screen, fresh.platform.screen);
 }
 
 }  // namespace

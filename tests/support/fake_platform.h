@@ -21,9 +21,13 @@ class FakePlatform : public Platform {
   void wait_retrace() override { calls.push_back("retrace"); }
   void copy_frame(Frame frame) override {
     calls.push_back("copy");
-    std::copy(frame.begin(), frame.end(), screen.begin());
+    const int first = keeps_rows ? changes_first : 0, end = keeps_rows ? changes_end : SCREEN_H;
+    if (first < end)
+      std::copy(frame.begin() + first * SCREEN_W, frame.begin() + end * SCREEN_W, screen.begin() + first * SCREEN_W);
+    changes_first = 0, changes_end = SCREEN_H;
     ++frames;
   }
+  void next_frame_changes(int first, int end) override { changes_first = first, changes_end = end; }
   int peek_key() override { return keys.peek(); }
   void flush_keys() override {
     calls.push_back("flush");
@@ -48,6 +52,8 @@ class FakePlatform : public Platform {
   std::array<uint8_t, PALETTE_BYTES> dac{};
   std::array<uint8_t, SCREEN_BYTES> screen{};
   int frames = 0;
+  bool keeps_rows = false;  // copies only the rows the program says changed
+  int changes_first = 0, changes_end = SCREEN_H;  // those of the next copy
   KeyBuffer keys;
   TickVector vector{};
   std::string out;

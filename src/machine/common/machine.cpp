@@ -1,5 +1,6 @@
 #include "machine/common/machine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -10,6 +11,7 @@ Machine::Machine(const Options& options, BreakSource& breaks, TickSource& ticks)
 
 void Machine::set_video_mode(VideoMode) {
   screen_.fill(0);
+  changes_ = ALL_ROWS;
   // Mode 13h's default palette is not the program's; it loads its own at
   // once, so only the cleared state matters here.
   dac_.fill(0);
@@ -19,8 +21,18 @@ void Machine::load_palette(Palette pal) {
   for (size_t i = 0; i < dac_.size(); ++i) dac_[i] = pal[i] & 0x3F;  // the DAC keeps 6 bits
 }
 
+// Rows past the screen's are none of it.
+void Machine::next_frame_changes(int first, int end) {
+  changes_ = Rows{std::max(first, 0), std::min(end, SCREEN_H)};
+}
+
 void Machine::copy_frame(Frame frame) {
-  std::memcpy(screen_.data(), frame.data(), screen_.size());
+  if (changes_.first < changes_.end) {
+    const size_t from = static_cast<size_t>(changes_.first) * SCREEN_W;
+    const size_t bytes = static_cast<size_t>(changes_.end - changes_.first) * SCREEN_W;
+    std::memcpy(screen_.data() + from, frame.data() + from, bytes);
+  }
+  changes_ = ALL_ROWS;
   ++frames_shown_;
   for (auto& sink : sinks_) sink->frame(frames_shown_, screen_, dac_);
   type_scripted_keys();

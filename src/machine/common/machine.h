@@ -38,6 +38,7 @@ class Machine : public Platform {
   void load_palette(Palette pal) override;
   void wait_retrace() override {}
   void copy_frame(Frame frame) override;
+  void next_frame_changes(int first, int end) override;
   int peek_key() override;
   void flush_keys() override;
   TickVector get_tick_vector() override { return ticks_.get(); }
@@ -74,6 +75,14 @@ class Machine : public Platform {
   uint64_t typing_frame() const { return frames_shown_ == 0 ? 1 : frames_shown_; }
 
   std::array<uint8_t, SCREEN_BYTES> screen_{};   // the frame memory at A000h
+  // The rows of the next copy that may differ from the frame in screen_, as
+  // the program said; the whole screen when it did not, or when a mode set
+  // has cleared that frame away.
+  struct Rows {
+    int first, end;
+  };
+  static constexpr Rows ALL_ROWS{0, SCREEN_H};
+  Rows changes_ = ALL_ROWS;
   std::array<uint8_t, PALETTE_BYTES> dac_{};     // 6-bit red, green, blue
   KeyBuffer keys_;
   BreakSource& breaks_;
