@@ -3,9 +3,10 @@
 # in one with the extended precision in software, in a 64-bit ARM cross
 # build under qemu-aarch64, and under AddressSanitizer and
 # UndefinedBehaviorSanitizer; the builds must give the same frames. The
-# page's tests run once, in headless Chromium; the Windows build's under
-# Wine. The Debian package is built and its files and dependencies checked.
-# JOBS (the processors by default) sets how many jobs build and test.
+# page's tests run once, in headless Chromium, and each fuzz target briefly;
+# the Windows build's under Wine. The Debian package is built and its files
+# and dependencies checked. JOBS (the processors by default) sets how many
+# jobs build and test.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
@@ -55,5 +56,5 @@ echo "== tests (ASan + UBSan)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
-echo "== fuzz: the triangle rasteriser (30 s, ASan + UBSan)"
-scripts/fuzz.sh -max_total_time=30 -verbosity=0 -print_final_stats=1
+echo "== fuzz: the rasteriser and every parser and encoder, 10 s each (ASan + UBSan)"
+scripts/fuzz.sh all -max_total_time=10

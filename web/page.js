@@ -19,11 +19,15 @@
 
   const nextAnimationFrame = () => new Promise(resolve => requestAnimationFrame(resolve));
   const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
-  // A turn for the browser without the clamped delay of setTimeout.
+  // A turn for the browser without the clamped delay of setTimeout: a
+  // message to ourselves. One channel for every turn, since a port that
+  // listens stays alive, garbage or not, as long as it is open.
+  const breathChannel = new MessageChannel();
+  let breathTaken = null;
+  breathChannel.port1.onmessage = () => breathTaken();
   const yieldToBrowser = () => new Promise(resolve => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => resolve();
-    channel.port2.postMessage(0);
+    breathTaken = resolve;
+    breathChannel.port2.postMessage(0);
   });
   // The page's clock and timers, for the 70 Hz retrace (retrace.js).
   const BROWSER_CLOCK = { now: () => performance.now(), sleep, yieldTurn: yieldToBrowser };
@@ -536,6 +540,9 @@
         get runs() { return page.runs; },
         get framesShown() { return page.framesShown; },
         get checksums() { return page.checksums.slice(); },
+        // The checksums kept since the last take, which the page then
+        // forgets: a long run's reader keeps them itself.
+        takeChecksums: () => page.checksums.splice(0),
         get typedKeys() { return page.typedKeys.map(k => k.slice()); },
         get keyFile() { return page.keyFile + page.keyFileHeld; },
         get status() { return page.status.hidden ? '' : page.status.textContent; },

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
@@ -19,6 +20,7 @@
 #include "proc/light.h"
 #include "proc/obrotyf.h"
 #include "proc/qsort.h"
+#include "frame_before_a_gap.h"
 #include "paths.h"
 
 namespace velmic {
@@ -148,6 +150,24 @@ TEST_P(WideKernels, Spans) {
     k->fill_spans(wide_frame.data(), *plain);
     ASSERT_TRUE(frame == wide_frame) << "round " << round;
   }
+  // Random edges all but never reach the frame's last bytes: spans of every
+  // width that end there, on frames with nothing behind them.
+  test::FrameBeforeAGap plain_frame, wide_frame;
+  ASSERT_TRUE(plain_frame.data() && wide_frame.data());
+  constexpr int32_t TAIL = 96;  // the bytes the spans are in
+  for (int i = 0; i < SCREEN_BYTES; ++i) plain_frame.data()[i] = wide_frame.data()[i] = static_cast<uint8_t>(i);
+  auto last = std::make_unique<Spans>();
+  for (int32_t offset = SCREEN_BYTES - TAIL; offset < SCREEN_BYTES; ++offset)
+    for (int32_t width = 1; width <= SCREEN_BYTES - offset; ++width) {
+      last->count = 1;
+      last->offset[0] = offset;
+      last->width[0] = width;
+      last->colour[0] = rng();
+      last->step[0] = rng() % 0x2000;
+      fill_spans(plain_frame.data(), *last);
+      k->fill_spans(wide_frame.data(), *last);
+      ASSERT_EQ(std::memcmp(plain_frame.data(), wide_frame.data(), SCREEN_BYTES), 0) << offset << " + " << width;
+    }
 }
 
 // The eight-vertex lighting against LICZKOLOR of the differences taken

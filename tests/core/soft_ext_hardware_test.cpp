@@ -68,32 +68,6 @@ std::pair<Result, Result> both(Op op, Bits x, Bits y) {
   return {};
 }
 
-// Values every operation meets with every other.
-std::vector<Bits> special_values() {
-  std::vector<Bits> v;
-  for (uint16_t sign : {uint16_t{0}, uint16_t{0x8000}}) {
-    const auto with = [&](uint16_t e, uint64_t m) { v.push_back({static_cast<uint16_t>(sign | e), m}); };
-    with(0, 0);                                    // zero
-    with(0x7FFF, uint64_t{1} << 63);               // infinity
-    with(0x7FFF, uint64_t{3} << 62);               // the default NaN's payload
-    with(0x7FFF, (uint64_t{3} << 62) | 12345);     // a quiet NaN
-    with(0x7FFF, (uint64_t{3} << 62) | 99999);     // a larger one
-    with(0x7FFF, (uint64_t{1} << 63) | 777);       // a signalling NaN
-    with(0, 1);                                    // the smallest denormal
-    with(0, ~uint64_t{0} >> 1);                    // the largest
-    with(1, uint64_t{1} << 63);                    // the smallest normal
-    with(0x7FFE, ~uint64_t{0});                    // the largest finite
-    with(16383, uint64_t{1} << 63);                // 1
-    with(16383 + 31, uint64_t{1} << 63);           // 2^31
-    with(16383 + 30, ~uint64_t{0} << 33);          // 2^31 - 0.5
-    with(16383 - 1, uint64_t{1} << 63);            // 0.5
-    with(16383 + 127, ~uint64_t{0} << 39);         // float32's largest plus half a unit
-    with(16383 - 150, uint64_t{1} << 63);          // half float32's smallest denormal
-    with(16383 - 150, (uint64_t{1} << 63) | 1);    // just over it
-  }
-  return v;
-}
-
 class Hardware : public testing::TestWithParam<Operation> {};
 
 TEST_P(Hardware, EveryOperandAsTheX87) {

@@ -88,6 +88,23 @@ void in_format(const Format& f, mpfr_ptr r, Op op) {
   mpfr_set_emax(old_max);
 }
 
+bool is_nan(Bits b) { return (b.sign_exponent & 0x7FFF) == 0x7FFF && (b.significand << 1) != 0; }
+Bits quieted(Bits b) { return {b.sign_exponent, b.significand | uint64_t{1} << 62}; }
+
+// What the x87 gives for NaN operands, by Intel's rules for its QNaN
+// results: of a NaN and a number, the NaN; of a quiet and a signalling NaN,
+// the quiet one; of two alike, the larger significand, and of two equal
+// significands the positive one; quieted in every case. The sign stays the
+// NaN's own, a subtraction's second operand too.
+Bits nan_result(Bits x, Bits y) {
+  if (!is_nan(x)) return quieted(y);
+  if (!is_nan(y)) return quieted(x);
+  const bool x_quiet = x.significand >> 62 & 1, y_quiet = y.significand >> 62 & 1;
+  if (x_quiet != y_quiet) return x_quiet ? x : y;
+  if (x.significand != y.significand) return quieted(x.significand > y.significand ? x : y);
+  return quieted(x.sign_exponent & 0x8000 ? y : x);
+}
+
 enum class Op { Add, Subtract, Multiply, Divide, SquareRoot, Store32, ToDouble, ToInt32 };
 struct Operation {
   const char* name;
@@ -96,6 +113,11 @@ struct Operation {
 
 // The reference's answer, as bits of the result's own type.
 uint64_t reference(Op op, Bits x, Bits y, Bits& extended) {
+  const bool two_operands = op == Op::Add || op == Op::Subtract || op == Op::Multiply || op == Op::Divide;
+  if ((two_operands && (is_nan(x) || is_nan(y))) || (op == Op::SquareRoot && is_nan(x))) {
+    extended = op == Op::SquareRoot ? quieted(x) : nan_result(x, y);
+    return 0;
+  }
   Number a(64), b(64), r(64);
   set(a, x);
   set(b, y);
@@ -141,25 +163,27 @@ uint64_t soft(Op op, Bits x, Bits y, Bits& extended) {
   return 0;
 }
 
-bool is_nan(Bits b) { return (b.sign_exponent & 0x7FFF) == 0x7FFF && (b.significand << 1) != 0; }
-
 class Reference : public testing::TestWithParam<Operation> {};
 
-// NaN operands carry payloads the reference knows nothing of; an invalid
-// operation must still give the default NaN, and a NaN store a NaN.
+// A store of a NaN must give a NaN (the payload's top is the x87 test's
+// business); an invalid operation the default NaN.
 TEST_P(Reference, EveryOperandAsTheReference) {
   const Op op = GetParam().op;
   Operands operands(0xAB00u + static_cast<unsigned>(op));
   const uint64_t count = operand_count("VELMIC_REFERENCE_OPERANDS", 200000);
+  const std::vector<Bits> specials = special_values();
+  const uint64_t pairs = specials.size() * specials.size();  // first every special value with every other
   uint64_t mismatches = 0;
-  for (uint64_t i = 0; i < count; ++i) {
+  for (uint64_t i = 0; i < pairs + count; ++i) {
     Bits x = operands.any(), y = operands.any();
-    if (i % 4 == 0) {
+    if (i < pairs) {
+      x = specials[i / specials.size()];
+      y = specials[i % specials.size()];
+    } else if (i % 4 == 0) {
       if (op == Op::Add || op == Op::Subtract) operands.add_tie(x, y);
       if (op == Op::Multiply) operands.multiply_tie(x, y);
       if (op == Op::SquareRoot) x = operands.square_or_near();
     }
-    if (is_nan(x) || is_nan(y)) continue;
     Bits soft_extended{}, reference_extended{};
     const uint64_t s = soft(op, x, y, soft_extended), r = reference(op, x, y, reference_extended);
     bool same = s == r && soft_extended == reference_extended;

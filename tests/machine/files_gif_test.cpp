@@ -129,6 +129,30 @@ TEST(GifSink, TransparentIndexIsOneNoChangedPixelHas) {
   }
 }
 
+// The index is one no *changed* pixel has: unchanged pixels of the
+// rectangle may have it, since they show the same either way. Here the
+// rectangle, row 1, holds all 256 indices, its changed pixels only one.
+TEST(GifSink, TransparentIndexMayBeOneOnlyUnchangedPixelsHave) {
+  const auto palette = ramp_palette(0);
+  Pixels first = frame_with_block(0, 0, 1, 1, 0);
+  uint8_t* row = first.data() + SCREEN_W;
+  for (int x = 0; x < SCREEN_W; ++x) row[x] = x >= 32 && x < 288 ? static_cast<uint8_t>(x - 32) : 1;
+  Pixels second = first;
+  for (int x = 0; x < 10; ++x) second[SCREEN_W + x] = second[2 * SCREEN_W - 1 - x] = 2;  // both ends change
+  Synthetic s;
+  s.frames = {first, second};
+  s.palettes.assign(2, palette);
+  const std::string path = record(s, "transparent-unchanged.gif");
+  expect_gif_of(path, s.frames, scaled_all(s));
+  const auto gif = read_gif(path);
+  ASSERT_TRUE(gif);
+  ASSERT_EQ(gif->images.size(), 2u);
+  const GifImage& image = gif->images[1];
+  EXPECT_EQ(image.width * image.height, SCREEN_W);
+  EXPECT_NE(image.transparent, NO_TRANSPARENT_COLOR);
+  EXPECT_NE(image.transparent, 2);
+}
+
 // Seeded random frames for the compressor's corners: noise that fills the
 // code table again and again, long runs, stretches that change and stay
 // side by side, pixels that change back, few indices and all 256.

@@ -70,6 +70,10 @@ TEST(BiosKeystroke, StandardCodesOfEveryShiftState) {
       {with_alt(plain(0x01)), NOTHING}, {with_alt(plain(0x1C)), NOTHING}, {with_alt(plain(0x0E)), NOTHING},
       {with_alt(plain(0x0F)), NOTHING}, {with_alt(plain(0x1A)), NOTHING}, {with_alt(plain(0x27)), NOTHING},
       {with_alt(plain(0x2B)), NOTHING}, {with_alt(plain(0x35)), NOTHING}, {with_alt(grey(0x37)), NOTHING},
+      // The 102-key keyboard's extra key (56h) only plain or with Shift; SysReq never.
+      {plain(0x56), 0x56}, {with_shift(plain(0x56)), 0x56}, {with_ctrl(plain(0x56)), NOTHING},
+      {with_alt(plain(0x56)), NOTHING}, {plain(0x54), NOTHING}, {with_shift(plain(0x54)), NOTHING},
+      {with_ctrl(plain(0x54)), NOTHING}, {with_alt(plain(0x54)), NOTHING},
       // F11 and F12 in any form.
       {plain(0x57), NOTHING}, {plain(0x58), NOTHING}, {with_shift(plain(0x57)), NOTHING},
       {with_alt(plain(0x58)), NOTHING},

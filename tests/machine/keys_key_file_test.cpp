@@ -25,15 +25,21 @@ TEST(KeyFile, ReadsEntriesSkippingCommentsAndBlankLines) {
                                    "1:4B\n"
                                    "  1:4d   # Right, behind Left\r\n"
                                    "\t\n"
+                                   "#1:4B, a comment without a blank\n"
+                                   "2:48 #x\n"
+                                   "2:50#behind Up\n"
                                    "7:01");  // no line end at the end
   std::vector<ScriptedKey> keys;
   ASSERT_EQ(read_key_file(path, keys), "");
-  ASSERT_EQ(keys.size(), 3u);
+  ASSERT_EQ(keys.size(), 5u);
   EXPECT_EQ(keys[0].frame, 1u);
   EXPECT_EQ(keys[0].scan, 0x4B);
   EXPECT_EQ(keys[1].scan, 0x4D);
-  EXPECT_EQ(keys[2].frame, 7u);
-  EXPECT_EQ(keys[2].scan, 0x01);
+  EXPECT_EQ(keys[2].frame, 2u);
+  EXPECT_EQ(keys[2].scan, 0x48);
+  EXPECT_EQ(keys[3].scan, 0x50);
+  EXPECT_EQ(keys[4].frame, 7u);
+  EXPECT_EQ(keys[4].scan, 0x01);
 }
 
 TEST(KeyFile, BadFilesAreOneLineNamingTheFileAndLine) {
@@ -95,6 +101,83 @@ TEST(KeyFile, RandomFilesAreReadOrRefusedInOneLine) {
   }
   EXPECT_GT(read, 100);
   EXPECT_GT(refused, 100);
+}
+
+// Seeded random files of lines whose meaning is known, in random case and
+// blanks, with and without comments and CR LF: each reads to exactly its
+// keys, or is refused naming its first bad line.
+TEST(KeyFile, RandomFilesReadToTheirKeysOrTheirFirstBadLine) {
+  struct Bad {
+    const char* entry;
+    const char* message;
+  };
+  static const Bad BAD[] = {{"1:4", "the scan code must be two hex digits"},
+                            {"1:GG", "the scan code must be two hex digits"},
+                            {"1:4B:4D", "the scan code must be two hex digits"},
+                            {"0:4B", "the frame must be a number from 1"},
+                            {"1000000000001:4B", "the frame must be a number from 1"},
+                            {"18446744073709551616:4B", "the frame must be a number from 1"},
+                            {"1 :4B", "the frame must be a number from 1"},
+                            {"x", "not FRAME:SCANCODE"},
+                            {"1 4B", "not FRAME:SCANCODE"}};
+  static const char* const BLANKS[] = {"", " ", "\t", "  \t "};
+  static const char* const COMMENTS[] = {"#", "# a comment", "#1:4B", "##", "#\t1:GG"};
+  std::mt19937_64 rng(24);
+  const auto pick = [&](const auto& table) { return table[rng() % std::size(table)]; };
+  int read = 0, refused = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text, error;
+    std::vector<ScriptedKey> keys;
+    uint64_t frame = 1;  // the frame of the last key
+    const int lines = static_cast<int>(rng() % 12);
+    for (int n = 1; n <= lines; ++n) {
+      std::string line = pick(BLANKS);
+      std::string problem;  // what is wrong with the line, "" when nothing
+      switch (rng() % 6) {
+        case 0: break;                                // blank
+        case 1: line += pick(COMMENTS); break;        // a comment alone
+        case 2: {                                     // frames must not decrease
+          if (frame == 1) break;
+          line += std::to_string(frame - 1) + ":4B";
+          problem = "frames must not decrease";
+          break;
+        }
+        case 3: {
+          const Bad& bad = pick(BAD);
+          line += bad.entry;
+          problem = bad.message;
+          break;
+        }
+        default: {                                    // a key
+          frame += rng() % 3;
+          const int scan = static_cast<int>(rng() % 256);
+          char entry[40];
+          std::snprintf(entry, sizeof entry, rng() % 2 ? "%llu:%02X" : "%llu:%02x", static_cast<unsigned long long>(frame), scan);
+          line += entry;
+          if (error.empty()) keys.push_back({frame, static_cast<uint8_t>(scan)});
+        }
+      }
+      line += pick(BLANKS);
+      if (rng() % 3 == 0) line += pick(COMMENTS);
+      if (error.empty() && !problem.empty()) error = "line " + std::to_string(n) + ": " + problem;
+      text += line + (n < lines || rng() % 2 ? (rng() % 4 == 0 ? "\r\n" : "\n") : "");
+    }
+    if (error.empty() && keys.empty()) error = "no keys in it";
+    std::vector<ScriptedKey> got;
+    ASSERT_EQ(parse_key_file(text, got), error) << text;
+    if (!error.empty()) {
+      ++refused;
+      continue;
+    }
+    ++read;
+    ASSERT_EQ(got.size(), keys.size()) << text;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      ASSERT_EQ(got[i].frame, keys[i].frame) << text;
+      ASSERT_EQ(got[i].scan, keys[i].scan) << text;
+    }
+  }
+  EXPECT_GT(read, 500);
+  EXPECT_GT(refused, 500);
 }
 
 TEST(KeyFile, LimitIsTheCommandLines) {

@@ -30,8 +30,8 @@ using test::PtyRun;
 using test::read_file;
 
 // What a pane shows when nothing holds it: normal screen, cursor shown,
-// cursor keys and keypad in normal mode.
-constexpr const char* PANE_AT_REST = "0 1 0 0";
+// cursor keys and keypad in normal mode, autowrap on.
+constexpr const char* PANE_AT_REST = "0 1 0 0 1";
 
 int count_of(const std::string& text, const std::string& what) {
   int n = 0;
@@ -59,7 +59,7 @@ TEST_P(TerminalExit, LeavesTheTerminalAsItFoundItReportsOnceExitsOne) {
   const pid_t pid = run.pid();
   ASSERT_GT(pid, 0);
   ASSERT_TRUE(test::wait_until_drawing(run));
-  EXPECT_EQ(run.tmux().modes(), "1 0 1 1") << "alternate screen, no cursor, application keys";
+  EXPECT_EQ(run.tmux().modes(), "1 0 1 1 0") << "alternate screen, no cursor, application keys, no autowrap";
   std::this_thread::sleep_for(300ms);
   c.end(run, pid);
   const auto code = run.wait(20s);

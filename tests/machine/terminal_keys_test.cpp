@@ -47,6 +47,7 @@ TEST(TerminalKeys, SequencesAreThePcKeysTheyStandFor) {
       // xterm's modifiers.
       {"\x1b[1;5D", {"4B ext ctrl"}}, {"\x1b[1;2A", {"48 ext shift"}}, {"\x1b[1;3C", {"4D ext alt"}},
       {"\x1b[1;8B", {"50 ext shift ctrl alt"}}, {"\x1b[3;5~", {"53 ext ctrl"}}, {"\x1bO5D", {"4B ext ctrl"}},
+      {"\x1b[1;9D", {"4B ext alt"}},  // Meta, which the PC had not, is Alt: it does not steer
       // Editing and function keys.
       {"\x1b[2~", {"52 ext"}}, {"\x1b[5~", {"49 ext"}}, {"\x1b[H", {"47 ext"}}, {"\x1b[F", {"4F ext"}},
       {"\x1bOP", {"3B"}}, {"\x1b[15~", {"3F"}}, {"\x1b[24~", {"58"}}, {"\x1b[Z", {"0F shift"}},
@@ -58,6 +59,9 @@ TEST(TerminalKeys, SequencesAreThePcKeysTheyStandFor) {
       {"\x1bx", {"2D alt"}}, {"\x1b", {"01"}}, {"\x1b\x1b", {"01", "01"}},
       // Keys the PC keyboard lacks: scan code 00, still keystrokes.
       {"\xc5\xbc", {"00"}}, {"\x1b[99~", {"00"}}, {"\x1b[1;5X", {"00 ctrl"}},
+      // An Esc is never a part of another's bytes: a broken character ends
+      // at it, and so does a sequence it comes in the middle of.
+      {"\xc3\x1b[A", {"00", "48 ext"}}, {"\x1b[\x1b[A", {"01", "1A", "48 ext"}}, {"\x1bO5\x1bOA", {"01", "18 shift", "06", "48 ext"}},
       // Keys by code (CSI u, modifyOtherKeys); Shift, Ctrl, Alt alone are nothing.
       {"\x1b[97;5u", {"1E ctrl"}}, {"\x1b[27;5;97~", {"1E ctrl"}}, {"\x1b[57441u", {}}, {"\x1b[57442;5u", {}},
       {"\x1b[57443u", {}}, {"\x1b[57447u", {}},
@@ -100,6 +104,52 @@ TEST(TerminalKeys, AnEscWaitsForItsSequenceThenIsAKeyOfItsOwn) {
   keys.feed("\x1b[" + std::string(40, '1'), 300 * MS, out);
   EXPECT_FALSE(out.empty());
   EXPECT_EQ(out[0].scan, 0x01);
+}
+
+// The wait is the held bytes' own: from when the first of them came, not
+// from the last read that decoded a key.
+TEST(TerminalKeys, HeldBytesWaitFromWhenTheyCame) {
+  const auto described = [](const std::vector<KeyPress>& presses) {
+    std::vector<std::string> d;
+    for (const KeyPress& p : presses) d.push_back(describe(p));
+    return d;
+  };
+  {
+    // An Esc left behind a key it came with waits from then.
+    TerminalKeys keys;
+    std::vector<KeyPress> out;
+    keys.feed("\x1b", 0, out);
+    keys.feed("[A\x1b", 30 * MS, out);
+    keys.expire(45 * MS, out);
+    keys.feed("[B", 50 * MS, out);
+    EXPECT_EQ(described(out), (std::vector<std::string>{"48 ext", "50 ext"}));
+  }
+  {
+    // Escs past the longest sequence type the first; the rest still wait
+    // from when they came, not from the read that overflowed.
+    TerminalKeys keys;
+    std::vector<KeyPress> out;
+    keys.feed(std::string(TerminalKeys::LONGEST_SEQUENCE - 1, '\x1b'), 0, out);
+    keys.feed("\x1b", 30 * MS, out);
+    EXPECT_EQ(out.size(), 1u);
+    keys.expire(TerminalKeys::ESC_TIMEOUT_NS, out);
+    EXPECT_EQ(out.size(), TerminalKeys::LONGEST_SEQUENCE);
+    EXPECT_FALSE(keys.waiting());
+  }
+}
+
+// A sequence longer than the longest is noise however its bytes come: in
+// one read or one by one.
+TEST(TerminalKeys, TooLongASequenceIsNoiseInOneReadOrMany) {
+  const std::string bytes = "\x1b[" + std::string(TerminalKeys::LONGEST_SEQUENCE - 2, '1') + "A";
+  TerminalKeys whole, piecewise;
+  std::vector<KeyPress> at_once, by_bytes;
+  whole.feed(bytes, 0, at_once);
+  for (const char c : bytes) piecewise.feed(std::string(1, c), 0, by_bytes);
+  ASSERT_FALSE(at_once.empty());
+  EXPECT_EQ(at_once[0].scan, 0x01);
+  ASSERT_EQ(at_once.size(), by_bytes.size());
+  for (size_t i = 0; i < at_once.size(); ++i) EXPECT_EQ(describe(at_once[i]), describe(by_bytes[i])) << i;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "build_kind.h"
 #include "process_stats.h"
@@ -26,6 +27,34 @@ using test::REPORT_LINE;
 using test::TIMED;
 using test::cpu_ns_of;
 using test::rss_kb_of;
+
+// Whether the colours are the terminal's own after `bytes`: every SGR
+// sequence followed, a colour set (38, 48, 30..37, 40..47, 90..97,
+// 100..107) undone by 0, 39 or 49.
+bool default_colours_after(const std::string& bytes) {
+  bool fg = true, bg = true;  // the terminal's own
+  for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 2)) {
+    const size_t end = bytes.find_first_not_of("0123456789;:", at + 2);
+    if (end == std::string::npos || bytes[end] != 'm') continue;
+    std::vector<int> p{0};
+    for (size_t k = at + 2; k < end; ++k) {
+      if (bytes[k] == ';' || bytes[k] == ':') p.push_back(0);
+      else p.back() = p.back() * 10 + (bytes[k] - '0');
+    }
+    for (size_t k = 0; k < p.size(); ++k) {
+      const int v = p[k];
+      if (v == 0) fg = bg = true;
+      else if (v == 39) fg = true;
+      else if (v == 49) bg = true;
+      else if (v == 38 || v == 48) {
+        (v == 38 ? fg : bg) = false;
+        k += k + 1 < p.size() && p[k + 1] == 5 ? 2 : 4;  // 5;n or 2;r;g;b
+      } else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97)) fg = false;
+      else if ((v >= 40 && v <= 47) || (v >= 100 && v <= 107)) bg = false;
+    }
+  }
+  return fg && bg;
+}
 
 // A slow link: the terminal takes 32 kB a second, far less than full frames
 // at 70 Hz. The program drops frames from the output and keeps its pace.
@@ -61,9 +90,12 @@ TEST(TerminalSlowOutput, TheRateStaysNear70AndMemoryFlat) {
   }
   EXPECT_LT(rate, 72.0);
   EXPECT_LT(rss_late - rss_early, 1024) << "memory grew";
-  // The terminal was given back before the report.
+  // The terminal was given back before the report, and the report comes
+  // in its own colours: the program resets them itself, since a terminal
+  // without the alternate screen (the Linux console) restores nothing.
   EXPECT_NE(out.rfind("\x1b[?1049l"), std::string::npos);
   EXPECT_LT(out.rfind("\x1b[?1049l"), report);
+  EXPECT_TRUE(default_colours_after(out.substr(0, report))) << "the picture's colours are left in force";
 }
 
 // ---- CPU ----

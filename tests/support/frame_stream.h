@@ -27,7 +27,10 @@ class FrameStream {
   using Clock = std::chrono::steady_clock;
   using Pixels = std::vector<uint8_t>;
 
-  explicit FrameStream(const std::string& name = "frames.fifo") : path_(fresh_path(name)) {
+  // Without `keep_frames` only a hash of each frame is kept, for runs too
+  // long to hold them.
+  explicit FrameStream(const std::string& name = "frames.fifo", bool keep_frames = true)
+      : path_(fresh_path(name)), keep_frames_(keep_frames) {
     if (mkfifo(path_.c_str(), 0600) == 0) fd_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ >= 0) reader_ = std::thread([this] { read_frames(); });
   }
@@ -40,7 +43,12 @@ class FrameStream {
   const std::string& path() const { return path_; }
   size_t count() {
     std::lock_guard lock(mutex_);
-    return frames_.size();
+    return hashes_.size();
+  }
+  // FNV-1a (64 bits) of each frame.
+  std::vector<uint64_t> hashes() {
+    std::lock_guard lock(mutex_);
+    return hashes_;
   }
   Pixels frame(size_t i) {
     std::lock_guard lock(mutex_);
@@ -79,18 +87,25 @@ class FrameStream {
       partial.insert(partial.end(), buffer.begin(), buffer.begin() + n);
       size_t whole = partial.size() / SCREEN_BYTES;
       std::lock_guard lock(mutex_);
-      for (size_t i = 0; i < whole; ++i)
-        frames_.emplace_back(partial.begin() + i * SCREEN_BYTES, partial.begin() + (i + 1) * SCREEN_BYTES);
+      for (size_t i = 0; i < whole; ++i) {
+        const auto first = partial.begin() + static_cast<ptrdiff_t>(i * SCREEN_BYTES);
+        uint64_t hash = 0xcbf29ce484222325;
+        for (auto b = first; b != first + SCREEN_BYTES; ++b) hash = (hash ^ *b) * 0x100000001b3;
+        hashes_.push_back(hash);
+        if (keep_frames_) frames_.emplace_back(first, first + SCREEN_BYTES);
+      }
       partial.erase(partial.begin(), partial.begin() + whole * SCREEN_BYTES);
     }
   }
 
   std::string path_;
+  bool keep_frames_;
   int fd_ = -1;
   std::thread reader_;
   std::atomic<bool> stop_ = false;
   std::mutex mutex_;
-  std::vector<Pixels> frames_;
+  std::vector<Pixels> frames_;    // when kept
+  std::vector<uint64_t> hashes_;  // one a frame
 };
 
 }  // namespace velmic::test

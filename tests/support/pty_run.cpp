@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <thread>
+#include <utility>
 
 #include "child_process.h"
 #include "run_process.h"
@@ -21,7 +22,9 @@ PtyRun::PtyRun(const std::string& program, const std::vector<std::string>& args,
                bool controlling) {
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-  const std::string slave = ptsname(master_);
+  slave_ = ptsname(master_);
+  const std::string& slave = slave_;
+  modes_before_ = modes();
   winsize size{};
   size.ws_col = static_cast<unsigned short>(cols);
   size.ws_row = static_cast<unsigned short>(rows);
@@ -63,6 +66,18 @@ size_t PtyRun::read_some(size_t max, std::chrono::milliseconds wait) {
 void PtyRun::read_for(std::chrono::milliseconds duration) {
   const auto end = Clock::now() + duration;
   while (Clock::now() < end) read_some(1 << 16, std::chrono::milliseconds(10));
+}
+
+std::string PtyRun::take_out() { return std::exchange(out_, {}); }
+
+std::optional<termios> PtyRun::modes() const {
+  const int fd = ::open(slave_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  termios t{};
+  const bool got = tcgetattr(fd, &t) == 0;
+  close(fd);
+  if (!got) return std::nullopt;
+  return t;
 }
 
 void PtyRun::type(const std::string& bytes) { [[maybe_unused]] ssize_t n = write(master_, bytes.data(), bytes.size()); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <optional>
@@ -31,8 +32,16 @@ class PtyRun {
   // Reads everything until the program ends; its exit code, or none after `timeout`.
   std::optional<int> wait(std::chrono::milliseconds timeout);
   const std::string& out() const { return out_; }
+  // What was read since the last take, for runs too long to keep it all.
+  std::string take_out();
+  // The terminal's modes now (read on the side the program holds), and as
+  // they were before it started; none when they cannot be read.
+  std::optional<termios> modes() const;
+  const std::optional<termios>& modes_before() const { return modes_before_; }
 
  private:
+  std::string slave_;
+  std::optional<termios> modes_before_;
   int master_ = -1;
   pid_t pid_ = -1;
   std::optional<int> status_;

@@ -63,7 +63,9 @@ std::string Tmux::cells() { return run({"capture-pane", "-p", "-e", "-N"}).out; 
 std::string Tmux::text() { return run({"capture-pane", "-p", "-S", "-", "-E", "-"}).out; }
 
 std::string Tmux::modes() {
-  std::string s = run({"display-message", "-p", "#{alternate_on} #{cursor_flag} #{keypad_flag} #{keypad_cursor_flag}"}).out;
+  std::string s =
+      run({"display-message", "-p", "#{alternate_on} #{cursor_flag} #{keypad_flag} #{keypad_cursor_flag} #{wrap_flag}"})
+          .out;
   while (!s.empty() && s.back() == '\n') s.pop_back();
   return s;
 }

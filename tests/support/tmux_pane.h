@@ -29,7 +29,7 @@ class Tmux {
   void literal(const std::string& bytes);            // send-keys -l
   std::string cells();  // the pane's cells with their colours (capture-pane -e -N)
   std::string text();   // the pane's text, history and all
-  // "alternate-screen cursor keypad keypad-cursor", each 0 or 1.
+  // "alternate-screen cursor keypad keypad-cursor autowrap", each 0 or 1.
   std::string modes();
   void resize(int cols, int rows);
   // Ends the server, and with it the pane's terminal: what is in it sees a hang-up.

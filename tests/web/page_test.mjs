@@ -178,6 +178,22 @@ describe('the page around the program', () => {
     await page.close();
   });
 
+  test('a run without pacing leaves nothing behind its breaths', async () => {
+    const page = await open('?timing=none&frames=20000&pause=1000');
+    const cdp = await page.createCDPSession();
+    const listeners = async () => {
+      await cdp.send('HeapProfiler.collectGarbage');
+      return (await cdp.send('Memory.getDOMCounters')).jsEventListeners;
+    };
+    await until(page, () => velmic.paused);
+    const early = await listeners();
+    await page.evaluate(() => velmic.pause(false));
+    await endOf(page);
+    assert.equal(await page.evaluate(() => velmic.framesShown), 20000);
+    assert.equal(await listeners(), early);
+    await page.close();
+  });
+
   test('no touch buttons where there is a keyboard and a mouse', async () => {
     const page = await open('');
     await until(page, () => velmic.framesShown >= 1);
@@ -213,6 +229,8 @@ describe('bad addresses', () => {
     ['?pause=0', "pause: '0' is not a frame number from 1"],
     ['?frame=10', "unknown parameter 'frame'"],
     ['?keys=1:%1b%5b2J', 'keys: entry 1: the scan code must be two hex digits'],
+    // Markup, a line end and a C1 control in a quoted value: shown as text, escaped.
+    ['?variant=%3Cb%3Ex%3C%2Fb%3E%0a%c2%9b', "variant: '<b>x</b>\\x0A\\xC2\\x9B' is not a or b"],
   ];
   for (const [query, message] of CASES) {
     test(`${query} shows what is wrong`, async () => {
@@ -222,9 +240,11 @@ describe('bad addresses', () => {
         state: velmic.state, message: velmic.message, frames: velmic.framesShown,
         canvas: !document.getElementById('picture').hidden,
         visible: getComputedStyle(document.getElementById('message')).display !== 'none',
+        elements: document.getElementById('message').children.length,
       }));
       assert.equal(shown.state, 'refused');
       assert.ok(shown.message.includes(message), shown.message);
+      assert.equal(shown.elements, 0, 'the message holds markup');
       assert.ok(shown.visible && !shown.canvas);
       assert.equal(shown.frames, 0);
       await page.close();

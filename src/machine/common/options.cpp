@@ -122,16 +122,40 @@ std::string set_key_list(Options& o, std::string_view shown, const std::string& 
   return e.empty() ? "" : named(shown, ": " + e);
 }
 
+namespace {
+
+// The length of the UTF-8 character that `s` starts with when it is a
+// character to show (not a C1 control, U+0080..U+009F, which some terminals
+// obey like the C0 ones); 0 when it is none, or no UTF-8 at all.
+size_t shown_character(std::string_view s) {
+  const auto lead = static_cast<unsigned char>(s[0]);
+  if (lead < 0x80) return lead >= 0x20 && lead != 0x7F ? 1 : 0;
+  const size_t length = lead >= 0xF5 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (length == 0 || s.size() < length) return 0;
+  uint32_t code = lead & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(s[i]);
+    if ((next & 0xC0) != 0x80) return 0;
+    code = code << 6 | (next & 0x3F);
+  }
+  // The least code of each length: below it, overlong forms (and C1 controls for two bytes).
+  constexpr uint32_t SHORTEST[] = {0, 0, 0xA0, 0x800, 0x10000};
+  if (code < SHORTEST[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+}  // namespace
+
 std::string printable(const std::string& text) {
   std::string shown;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) {
-      shown += c;
+  for (size_t i = 0; i < text.size();) {
+    if (const size_t n = shown_character(std::string_view(text).substr(i)); n > 0) {
+      shown.append(text, i, n);
+      i += n;
       continue;
     }
     char escape[5];
-    std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+    std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(text[i++]));
     shown += escape;
   }
   return shown;

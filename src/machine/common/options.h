@@ -74,8 +74,9 @@ std::string set_frames(Options& options, std::string_view shown, const std::stri
 std::string set_key_list(Options& options, std::string_view shown, const std::string& value);
 
 // A message as it is printed: one line, whatever file name or argument it
-// quotes. Control characters, which could break the line or drive the
-// terminal, are shown as \xNN.
+// quotes. Control characters (C0, DEL and C1), which could break the line
+// or drive the terminal, are shown as \xNN, and so is each byte that is
+// not part of valid UTF-8.
 std::string printable(const std::string& text);
 
 }  // namespace velmic

@@ -22,16 +22,7 @@ void put_colour_table(std::vector<uint8_t>& out, const std::array<uint8_t, PALET
 
 }  // namespace
 
-bool GifEncoder::open(const std::string& path, std::string& error) {
-  if (!file_.open(path)) {
-    error = file_.error();
-    return false;
-  }
-  return true;
-}
-
-void GifEncoder::add(const Picture& frame) {
-  if (failed_) return;
+void GifStream::add(const Picture& frame) {
   capture_pixels(frame.pixels, size_, incoming_.pixels);
   incoming_.palette = frame.palette;
   if (holding_ && incoming_ == held_ && held_delay_ + FRAME_DELAY_CS <= MAX_DELAY_CS) {
@@ -39,25 +30,19 @@ void GifEncoder::add(const Picture& frame) {
     return;
   }
   if (holding_) write_held();
-  if (failed_) return;
   std::swap(held_, incoming_);
   holding_ = true;
   held_delay_ = FRAME_DELAY_CS;
 }
 
-bool GifEncoder::finish(std::string& error) {
-  if (!failed_ && !holding_) fail(file_.path() + ": no frame was shown");
-  if (!failed_) write_held();
-  if (!failed_) {
-    bytes_.push_back(0x3B);  // the trailer
-    write_out();
-  }
-  if (!failed_ && !file_.commit()) fail(file_.error());
-  error = error_;
-  return !failed_;
+bool GifStream::finish() {
+  if (!holding_) return false;
+  write_held();
+  bytes_.push_back(0x3B);  // the trailer
+  return true;
 }
 
-void GifEncoder::write_held() {
+void GifStream::write_held() {
   if (first_image_) {
     write_header(held_.palette);
     shown_.pixels.assign(size_.pixels(), 0);
@@ -66,19 +51,18 @@ void GifEncoder::write_held() {
   // new palette takes a whole image.
   const bool whole = first_image_ || held_.palette != shown_.palette;
   write_image(whole ? Area{0, 0, size_.width, size_.height} : changed_area(), whole);
-  write_out();
   shown_ = held_;
   first_image_ = false;
 }
 
-bool GifEncoder::row_differs(int y) const {
+bool GifStream::row_differs(int y) const {
   const size_t at = static_cast<size_t>(y) * static_cast<size_t>(size_.width);
   return std::memcmp(shown_.pixels.data() + at, held_.pixels.data() + at, static_cast<size_t>(size_.width)) != 0;
 }
 
 // The smallest rectangle holding every pixel that differs from the screen;
 // a single pixel when none does (an image needs at least one).
-GifEncoder::Area GifEncoder::changed_area() const {
+GifStream::Area GifStream::changed_area() const {
   const int width = size_.width, height = size_.height;
   int top = 0;
   while (top < height && !row_differs(top)) ++top;
@@ -98,7 +82,7 @@ GifEncoder::Area GifEncoder::changed_area() const {
 }
 
 // An index no changed pixel of the area has, or none when they have all 256.
-int GifEncoder::unused_index(const Area& area) const {
+int GifStream::unused_index(const Area& area) const {
   std::array<uint8_t, 256> used{};
   for (int y = area.top; y < area.top + area.height; ++y) {
     const uint8_t* now = held_.pixels.data() + static_cast<size_t>(y) * size_.width;
@@ -110,7 +94,7 @@ int GifEncoder::unused_index(const Area& area) const {
   return LzwEncoder::NO_TRANSPARENT;
 }
 
-void GifEncoder::write_header(const std::array<uint8_t, PALETTE_BYTES>& palette) {
+void GifStream::write_header(const std::array<uint8_t, PALETTE_BYTES>& palette) {
   global_palette_ = palette;
   static const char SIGNATURE[] = "GIF89a";
   bytes_.insert(bytes_.end(), SIGNATURE, SIGNATURE + 6);
@@ -126,7 +110,7 @@ void GifEncoder::write_header(const std::array<uint8_t, PALETTE_BYTES>& palette)
   bytes_.insert(bytes_.end(), LOOP_FOREVER, LOOP_FOREVER + sizeof LOOP_FOREVER);
 }
 
-void GifEncoder::write_image(const Area& area, bool whole) {
+void GifStream::write_image(const Area& area, bool whole) {
   const int transparent = whole ? LzwEncoder::NO_TRANSPARENT : unused_index(area);
   // The graphics control block: the next image draws over this one.
   const uint8_t DISPOSE_DO_NOT = 1 << 2;
@@ -149,9 +133,32 @@ void GifEncoder::write_image(const Area& area, bool whole) {
               transparent, bytes_);
 }
 
+bool GifEncoder::open(const std::string& path, std::string& error) {
+  if (!file_.open(path)) {
+    error = file_.error();
+    return false;
+  }
+  return true;
+}
+
+void GifEncoder::add(const Picture& frame) {
+  if (failed_) return;
+  stream_.add(frame);
+  write_out();
+}
+
+bool GifEncoder::finish(std::string& error) {
+  if (!failed_ && !stream_.finish()) fail(file_.path() + ": no frame was shown");
+  if (!failed_) write_out();
+  if (!failed_ && !file_.commit()) fail(file_.error());
+  error = error_;
+  return !failed_;
+}
+
 void GifEncoder::write_out() {
-  if (!file_.write(bytes_.data(), bytes_.size())) fail(file_.error());
-  bytes_.clear();
+  std::vector<uint8_t>& bytes = stream_.bytes();
+  if (!file_.write(bytes.data(), bytes.size())) fail(file_.error());
+  bytes.clear();
 }
 
 bool GifEncoder::fail(const std::string& message) {

@@ -28,18 +28,20 @@
 
 namespace velmic {
 
-// Writes the GIF as frames arrive. A frame is held back until the next one
-// shows whether it stays on the screen longer (the same frame again), since
-// its delay goes before its image. After a failure frames are ignored and
-// the file is discarded; finish() reports it.
-class GifEncoder {
+// The GIF's bytes, made as frames arrive. A frame is held back until the
+// next one shows whether it stays on the screen longer (the same frame
+// again), since its delay goes before its image.
+class GifStream {
  public:
   static constexpr int FRAME_DELAY_CS = 2;  // hundredths of a second
 
-  explicit GifEncoder(CaptureSize size = {}) : size_(size) {}
-  bool open(const std::string& path, std::string& error);
+  explicit GifStream(CaptureSize size = {}) : size_(size) {}
   void add(const Picture& frame);
-  bool finish(std::string& error);
+  // The held frame and the trailer; false when no frame came (a GIF needs
+  // an image).
+  bool finish();
+  // The bytes made since they were last cleared, for the caller to take.
+  std::vector<uint8_t>& bytes() { return bytes_; }
 
  private:
   struct Area {
@@ -57,13 +59,10 @@ class GifEncoder {
   int unused_index(const Area& area) const;
   void write_header(const std::array<uint8_t, PALETTE_BYTES>& palette);
   void write_image(const Area& area, bool whole);
-  void write_out();
-  bool fail(const std::string& message);
   bool row_differs(int y) const;
 
   CaptureSize size_;
-  OutputFile file_;
-  std::vector<uint8_t> bytes_;  // what goes to the file next
+  std::vector<uint8_t> bytes_;
   LzwEncoder lzw_;
   std::array<uint8_t, PALETTE_BYTES> global_palette_{};
   Image incoming_;                  // the frame being added
@@ -72,6 +71,25 @@ class GifEncoder {
   int held_delay_ = 0;              // its delay so far, centiseconds
   Image shown_;                     // the screen as the images so far leave it
   bool first_image_ = true;
+};
+
+// Writes the GIF to a file as frames arrive. After a failure frames are
+// ignored and the file is discarded; finish() reports it.
+class GifEncoder {
+ public:
+  static constexpr int FRAME_DELAY_CS = GifStream::FRAME_DELAY_CS;
+
+  explicit GifEncoder(CaptureSize size = {}) : stream_(size) {}
+  bool open(const std::string& path, std::string& error);
+  void add(const Picture& frame);
+  bool finish(std::string& error);
+
+ private:
+  void write_out();
+  bool fail(const std::string& message);
+
+  OutputFile file_;
+  GifStream stream_;
   bool failed_ = false;
   std::string error_;
 };

@@ -11,12 +11,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "machine/common/sink.h"
 #include "machine/files/capture.h"
 #include "machine/host/output_file.h"
 
 namespace velmic {
+
+// The PNG of one frame in its palette at `size`, appended to `out`; false
+// when libpng refuses to make it.
+bool png_of(Frame pixels, Palette palette, CaptureSize size, std::vector<uint8_t>& out);
 
 class PngSink final : public FrameSink {
  public:

@@ -39,10 +39,6 @@ std::string_view without_blanks(std::string_view entry) {
 // A line of a key file without its comment and the blanks around the rest.
 std::string_view entry_of(std::string_view line) { return without_blanks(line.substr(0, line.find('#'))); }
 
-// Longer lines are refused: no key file needs them, and a file that is no
-// key file at all (say, a binary without line ends) is given up on quickly.
-constexpr size_t MAX_LINE = 4096;
-
 }  // namespace
 
 std::string parse_key_entry(std::string_view entry, uint64_t previous, ScriptedKey& key) {
@@ -80,7 +76,7 @@ KeyFileReader::KeyFileReader(std::vector<ScriptedKey>& keys) : keys_(keys), firs
 std::string KeyFileReader::feed(std::string_view bytes) {
   for (const char c : bytes) {
     if (c != '\n') {
-      if (line_.size() == MAX_LINE) return "line " + std::to_string(number_) + " is too long";
+      if (line_.size() == MAX_KEY_FILE_LINE) return "line " + std::to_string(number_) + " is too long";
       line_ += c;
       continue;
     }

@@ -26,6 +26,10 @@ struct ScriptedKey {
 // The longest run anyone can ask for, and the most keys a script may hold.
 inline constexpr uint64_t MAX_FRAMES = 1'000'000'000'000ULL;
 inline constexpr size_t MAX_SCRIPTED_KEYS = 1'000'000;
+// The longest line of a key file, without its line end. Longer lines are
+// refused: no key file needs them, and a file that is no key file at all
+// (say, a binary without line ends) is given up on quickly.
+inline constexpr size_t MAX_KEY_FILE_LINE = 4096;
 
 // The text forms the command line, key files and the page's address share:
 // a hex digit's value (-1 for none), and a whole number of digits alone

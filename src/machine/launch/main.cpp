@@ -28,8 +28,10 @@ namespace {
 constexpr velmic::Variant VARIANT = velmic::Variant::VELMIC_VARIANT;
 constexpr const char* NAME = VARIANT == velmic::Variant::A ? "velmic-a" : "velmic-b";
 
+// One line on standard error, whatever the program's name or the message
+// hold, and exit code 2.
 int refuse(const std::string& program, const std::string& message) {
-  velmic::print_message(program, velmic::printable(message), false);
+  velmic::print_message(velmic::printable(program), velmic::printable(message), false);
   return 2;
 }
 

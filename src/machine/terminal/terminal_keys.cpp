@@ -8,7 +8,7 @@ namespace velmic {
 namespace {
 
 constexpr char ESC = '\x1b';
-constexpr size_t LONGEST_SEQUENCE = 32;  // anything longer is noise, not a key
+constexpr size_t LONGEST_SEQUENCE = TerminalKeys::LONGEST_SEQUENCE;
 
 // Set-1 codes of the PC keys named here.
 enum Scan : uint8_t {
@@ -159,13 +159,22 @@ struct Decoded {
   std::optional<KeyPress> press;  // none for a sequence that is no key press
 };
 
+// A sequence ends in a byte 40h..7Eh. Any other byte where that should be
+// (an Esc above all: the start of the next sequence) breaks it off: the
+// Esc is a key of its own, and so is each byte after it.
+bool is_final(char c) { return c >= 0x40 && c <= 0x7E; }
+constexpr Decoded BROKEN_OFF{1, KeyPress{S_ESC}};
+
 // CSI: ESC [ parameters (0x30..0x3F), intermediates (0x20..0x2F), final.
 Decoded decode_csi(std::string_view s) {
   size_t end = 2;
-  while (end < s.size() && static_cast<unsigned char>(s[end]) >= 0x20 && static_cast<unsigned char>(s[end]) < 0x40)
+  while (end < s.size() && end < LONGEST_SEQUENCE && static_cast<unsigned char>(s[end]) >= 0x20 &&
+         static_cast<unsigned char>(s[end]) < 0x40)
     ++end;
+  if (end == LONGEST_SEQUENCE) return BROKEN_OFF;  // however it is read: in one piece or in many
   if (end == s.size()) return {};
   const char final = s[end];
+  if (!is_final(final)) return BROKEN_OFF;
   const std::vector<int> p = parameters(s.substr(2, end - 2));
   const int modifiers = p.size() > 1 ? p[1] : 0;
   std::optional<KeyPress> press;
@@ -181,9 +190,11 @@ Decoded decode_csi(std::string_view s) {
 // SS3: ESC O, a modifier digit or none (some terminals), the final.
 Decoded decode_ss3(std::string_view s) {
   size_t end = 2;
-  while (end < s.size() && s[end] >= '0' && s[end] <= '9') ++end;
+  while (end < s.size() && end < LONGEST_SEQUENCE && s[end] >= '0' && s[end] <= '9') ++end;
+  if (end == LONGEST_SEQUENCE) return BROKEN_OFF;
   if (end == s.size()) return {};
   const char final = s[end];
+  if (!is_final(final)) return BROKEN_OFF;
   KeyPress press = cursor_key(final).value_or(keypad_key(final).value_or(KeyPress{}));
   if (end > 2) add_modifiers(press, s[end - 1] - '0');
   return {end + 1, press};
@@ -219,24 +230,29 @@ Decoded decode_one(std::string_view s, bool complete) {
   const auto lead = static_cast<unsigned char>(s[0]);
   if (lead == ESC) return decode_escape(s, complete);
   if (lead < 0x80) return {1, byte_key(lead)};
+  // A character the PC keyboard lacks: its lead and the continuation bytes
+  // that follow, up to the length the lead announces. Any other byte ends
+  // a broken one and is a key of its own (an Esc above all).
   const size_t length = utf8_length(lead);
-  if (s.size() < length && !complete) return {};
-  return {std::min(length, s.size()), KeyPress{}};  // a character the PC keyboard lacks
+  size_t taken = 1;
+  while (taken < length && taken < s.size() && (static_cast<unsigned char>(s[taken]) & 0xC0) == 0x80) ++taken;
+  if (taken < length && taken == s.size() && !complete) return {};
+  return {taken, KeyPress{}};
 }
 
 }  // namespace
 
 void TerminalKeys::feed(std::string_view bytes, int64_t now_ns, std::vector<KeyPress>& out) {
-  if (pending_.empty()) pending_since_ = now_ns;
   pending_.append(bytes);
-  decode(false, now_ns, out);
+  arrived_.insert(arrived_.end(), bytes.size(), now_ns);
+  decode(false, out);
 }
 
 void TerminalKeys::expire(int64_t now_ns, std::vector<KeyPress>& out) {
-  if (!pending_.empty() && now_ns - pending_since_ >= ESC_TIMEOUT_NS) decode(true, now_ns, out);
+  if (!pending_.empty() && now_ns - arrived_.front() >= ESC_TIMEOUT_NS) decode(true, out);
 }
 
-void TerminalKeys::decode(bool complete, int64_t now_ns, std::vector<KeyPress>& out) {
+void TerminalKeys::decode(bool complete, std::vector<KeyPress>& out) {
   size_t at = 0;
   while (at < pending_.size()) {
     const Decoded d = decode_one(std::string_view(pending_).substr(at), complete);
@@ -245,7 +261,7 @@ void TerminalKeys::decode(bool complete, int64_t now_ns, std::vector<KeyPress>& 
     at += d.length;
   }
   pending_.erase(0, at);
-  if (at > 0) pending_since_ = now_ns;  // what is left began with the bytes just read
+  arrived_.erase(arrived_.begin(), arrived_.begin() + static_cast<ptrdiff_t>(at));
 }
 
 }  // namespace velmic

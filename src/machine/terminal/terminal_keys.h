@@ -22,6 +22,8 @@ class TerminalKeys {
  public:
   // How long an Esc waits for the rest of a sequence.
   static constexpr int64_t ESC_TIMEOUT_NS = 40'000'000;
+  // The longest sequence that is a key; anything longer is noise.
+  static constexpr size_t LONGEST_SEQUENCE = 32;
 
   // Bytes read at `now_ns`; every press they complete is appended to `out`.
   void feed(std::string_view bytes, int64_t now_ns, std::vector<KeyPress>& out);
@@ -29,12 +31,14 @@ class TerminalKeys {
   // vain is a press of Esc (and what followed it, keys of their own).
   void expire(int64_t now_ns, std::vector<KeyPress>& out);
   bool waiting() const { return !pending_.empty(); }
+  // The bytes held for a sequence not yet complete: the last ones fed.
+  std::string_view pending() const { return pending_; }
 
  private:
-  void decode(bool complete, int64_t now_ns, std::vector<KeyPress>& out);
+  void decode(bool complete, std::vector<KeyPress>& out);
 
-  std::string pending_;        // bytes of a sequence not yet complete
-  int64_t pending_since_ = 0;  // when its first byte came
+  std::string pending_;            // bytes of a sequence not yet complete
+  std::vector<int64_t> arrived_;  // when each of them came
 };
 
 }  // namespace velmic
