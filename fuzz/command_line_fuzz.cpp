@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "key_lists.h"
 #include "machine/launch/command_line.h"
 
 namespace velmic::fuzz {
@@ -54,17 +55,6 @@ const std::map<std::string, std::pair<uintmax_t, int64_t>>& folder() {
     return folder_now();
   }();
   return at_start;
-}
-
-std::string key_list_of(const std::vector<ScriptedKey>& keys) {
-  std::string list;
-  for (const ScriptedKey& k : keys) {
-    char entry[40];
-    std::snprintf(entry, sizeof entry, "%s%llu:%02X", list.empty() ? "" : ",", static_cast<unsigned long long>(k.frame),
-                  k.scan);
-    list += entry;
-  }
-  return list;
 }
 
 // "" when an accepted line's options are in range and go together (with

@@ -19,21 +19,11 @@
 #include <string_view>
 
 #include "fuzz_support.h"
+#include "key_lists.h"
 #include "machine/page/page_options.h"
 
 namespace velmic::fuzz {
 namespace {
-
-std::string key_list_of(const std::vector<ScriptedKey>& keys) {
-  std::string list;
-  for (const ScriptedKey& k : keys) {
-    char entry[40];
-    std::snprintf(entry, sizeof entry, "%s%llu:%02X", list.empty() ? "" : ",", static_cast<unsigned long long>(k.frame),
-                  k.scan);
-    list += entry;
-  }
-  return list;
-}
 
 std::string wrong_page(const PageOptions& p) {
   if (p.variant != 'a' && p.variant != 'b') return "a variant neither a nor b";

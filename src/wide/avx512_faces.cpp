@@ -9,15 +9,7 @@
 #include "wide/kernels.h"
 
 #if defined(__AVX512F__) && defined(__AVX512BW__) && defined(__AVX512VL__)
-// GCC 12's AVX-512 header gives its unmasked intrinsics an undefined merge
-// operand, which -W(maybe-)uninitialized takes for a read of it.
-#pragma GCC diagnostic push
-#if !defined(__clang__)  // clang, which builds the fuzz targets, has no such warning
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#include <immintrin.h>
-#pragma GCC diagnostic pop
+#include "wide/avx512_intrinsics.h"
 
 namespace velmic::avx512 {
 
