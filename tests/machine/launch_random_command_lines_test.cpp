@@ -41,7 +41,7 @@ std::optional<Kind> kind_of(std::string_view value) {
 struct Entry {
   std::string name;
   Kind kind = Kind::Flag;
-  const OptionSpec* spec = nullptr;  // null for a backend's flag
+  const OptionSpec* rule = nullptr;  // null for a backend's flag
   const Backend* flag_of = nullptr;  // the backend the flag asks for
   bool own = false;                  // a backend's own option, not a common one
   bool asks_for_help = false;        // it only asks for the usage or the version: nothing else is checked then
@@ -78,9 +78,9 @@ uint64_t most_of(const OptionSpec& o, Kind kind) {
 // here can make.
 std::vector<Entry> table_entries(std::string& unknown) {
   std::vector<Entry> entries;
-  const auto add_spec = [&](const OptionSpec& o, bool own) {
+  const auto add_rule = [&](const OptionSpec& o, bool own) {
     for (const Entry& e : entries)
-      if (e.spec == &o) return;  // an option more than one backend takes
+      if (e.rule == &o) return;  // an option more than one backend takes
     const auto kind = kind_of(o.value);
     if (!kind) unknown += std::string(o.name) + " " + std::string(o.value) + "; ";
     Options alone;
@@ -90,9 +90,9 @@ std::vector<Entry> table_entries(std::string& unknown) {
   };
   for (const Backend* b : backends())
     if (!b->flag.empty()) entries.push_back({std::string(b->flag), Kind::Flag, nullptr, b, false, false});
-  for (const OptionSpec& o : common_options()) add_spec(o, false);
+  for (const OptionSpec& o : common_options()) add_rule(o, false);
   for (const Backend* b : backends())
-    for (const OptionSpec& o : b->options) add_spec(o, true);
+    for (const OptionSpec& o : b->options) add_rule(o, true);
   return entries;
 }
 
@@ -154,8 +154,8 @@ class CommandLines {
         wanted.backend = g.entry->flag_of;
         continue;
       }
-      EXPECT_EQ(g.entry->spec->set(wanted, g.entry->name, g.value), "") << g.entry->name << " " << g.value;
-      if (g.entry->own) wanted.backend_options.push_back(g.entry->spec);
+      EXPECT_EQ(g.entry->rule->set(wanted, g.entry->name, g.value), "") << g.entry->name << " " << g.value;
+      if (g.entry->own) wanted.backend_options.push_back(g.entry->rule);
     }
     return flat(typed(given));
   }
@@ -234,7 +234,7 @@ class CommandLines {
           std::vector<std::pair<const Entry*, const Entry*>> pairs;
           for (const Entry& flag : entries_)
             for (const Entry& option : entries_)
-              if (flag.flag_of && option.own && !flag.flag_of->accepts(option.spec)) pairs.push_back({&flag, &option});
+              if (flag.flag_of && option.own && !flag.flag_of->accepts(option.rule)) pairs.push_back({&flag, &option});
           if (pairs.empty()) continue;
           const auto [flag, option] = pairs[below(pairs.size())];
           what = option->name + " with " + flag->name;
@@ -341,7 +341,7 @@ class CommandLines {
     }
     const auto excluded = [&](const Entry& e) {
       for (const Given& g : given)
-        if (g.entry->spec && (g.entry->spec->excludes == e.name || e.spec->excludes == g.entry->name)) return true;
+        if (g.entry->rule && (g.entry->rule->excludes == e.name || e.rule->excludes == g.entry->name)) return true;
       return false;
     };
     const auto has_file = [&](const std::string& name) {
@@ -349,7 +349,7 @@ class CommandLines {
                          [&](const Given& g) { return g.entry->kind == Kind::File && g.value == name; });
     };
     for (const Entry& e : entries_) {
-      if (e.flag_of || (e.own && backend && !backend->accepts(e.spec))) continue;
+      if (e.flag_of || (e.own && backend && !backend->accepts(e.rule))) continue;
       if ((e.asks_for_help && !with_help) || !chance(odds(e)) || excluded(e)) continue;
       Given g{&e, "", {}, {}, {}};
       switch (e.kind) {
