@@ -10,7 +10,7 @@
 
 #include "machine/common/machine.h"
 #include "machine/common/options.h"
-#include "machine/common/sources.h"
+#include "machine/common/interrupt_sources.h"
 
 namespace velmic {
 
