@@ -195,6 +195,7 @@ TEST(Capture, NameOfAnotherFormatIsRefusedBeforeDrawing) {
   const std::string dir = temp_path("names");
   std::filesystem::create_directories(dir);
   std::filesystem::create_symlink("/dev/null", dir + "/null.jpg");
+  std::filesystem::create_directories(dir + "/shots.v2");  // a folder's dots are not the file's extension
   struct Case {
     const char* option;
     std::string name;
@@ -205,6 +206,8 @@ TEST(Capture, NameOfAnotherFormatIsRefusedBeforeDrawing) {
       {"--screenshot", "shot", true},      {"--screenshot", ".gif", true},      {"--screenshot", "null.jpg", true},
       {"--record", "rec.png", false},      {"--record", "rec.tar", false},      {"--record", "rec.Gif", true},
       {"--record", "rec", true},           {"--record", "null.jpg", true},
+      {"--screenshot", "shots.v2/b", true}, {"--screenshot", "shots.v2/b.png", true},
+      {"--screenshot", "shots.v2/b.gif", false}, {"--record", "shots.v2/r", true},
   };
   for (const Case& c : cases) {
     const std::string path = dir + "/" + c.name;

@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "machine/host/path.h"
+
 namespace velmic::file_system {
+
+const char SEPARATORS[] = "/";
 
 namespace {
 
@@ -18,8 +22,8 @@ std::FILE* stream_of(int fd) {
 // The rename itself lasts once the directory holding it is on the disk.
 // Best effort: the file is whole either way, under one name or the other.
 void sync_directory_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const size_t start = path.size() - file_name_of(path).size();  // of the file's name
+  const std::string dir = start == 0 ? "." : start == 1 ? "/" : path.substr(0, start - 1);
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
@@ -55,10 +59,5 @@ bool replace(const std::string& from, const std::string& to) {
 }
 
 void remove(const std::string& path) { ::unlink(path.c_str()); }
-
-size_t name_start(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? 0 : slash + 1;
-}
 
 }  // namespace velmic::file_system
