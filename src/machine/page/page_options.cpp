@@ -9,16 +9,6 @@ namespace velmic {
 
 namespace {
 
-bool parse_frame_number(const std::string& text, uint64_t& n) {
-  if (text.empty() || text.size() > 13) return false;
-  n = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-    n = n * 10 + static_cast<uint64_t>(c - '0');
-  }
-  return n >= 1 && n <= MAX_FRAMES;
-}
-
 struct Parameter {
   std::string name, value;
 };
@@ -55,7 +45,7 @@ std::string read_page_option(const Parameter& p, PageOptions& page) {
     page.checksums = true;
   } else if (p.name == "pause") {
     uint64_t n = 0;
-    if (!parse_frame_number(p.value, n)) return "pause: '" + p.value + "' is not a frame number from 1";
+    if (parse_whole_number(p.value, n, MAX_FRAMES) != WholeNumber::Number || n == 0) return "pause: '" + p.value + "' is not a frame number from 1";
     page.pause_at = n;
   }
   return "";

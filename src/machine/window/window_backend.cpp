@@ -1,6 +1,7 @@
 // The window's entry in the table of backends.
 #include "machine/common/backend.h"
 #include "machine/host/desktop.h"
+#include "machine/keys/scripted_keys.h"
 #include "machine/window/sdl_window.h"
 
 namespace velmic {
@@ -22,18 +23,17 @@ std::string set_display_rate(Options& o, std::string_view, const std::string&) {
 
 constexpr uint64_t MAX_WINDOW_SIDE = 16384;  // what X11 and the GPUs of today take
 
-bool digits_only(std::string_view text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
 // WIDTHxHEIGHT, each from 1.
 std::string set_window_size(Options& o, std::string_view shown, const std::string& value) {
   const std::string_view text = value;
   const size_t x = text.find('x');
   const std::string_view w = text.substr(0, x), h = x == std::string_view::npos ? "" : text.substr(x + 1);
   uint64_t width = 0, height = 0;
-  const bool fits = digits_only(w) && digits_only(h) && parse_count(w, width) && parse_count(h, height);
-  if (!digits_only(w) || !digits_only(h) || (fits && (width == 0 || height == 0)))
+  const WholeNumber w_number = parse_whole_number(w, width), h_number = parse_whole_number(h, height);
+  // A side of 0 is no size, even beside one too large; one beyond 64 bits is too large.
+  const bool fits = w_number == WholeNumber::Number && h_number == WholeNumber::Number;
+  if (w_number == WholeNumber::NotANumber || h_number == WholeNumber::NotANumber ||
+      (fits && (width == 0 || height == 0)))
     return std::string(shown) + ": '" + value + "' is not WIDTHxHEIGHT (e.g. 1280x960)";
   if (!fits || width > MAX_WINDOW_SIDE || height > MAX_WINDOW_SIDE)
     return std::string(shown) + ": " + value + " is too large (at most " + std::to_string(MAX_WINDOW_SIDE) +
