@@ -272,6 +272,7 @@
     breakRequested() { return this.stopAsked; }
     // machine: the address (or the key file with it) cannot be run.
     refuse(message) {
+      this.refused = true;
       this.failed('This address cannot be run: ' + message +
         '.\n\nThe page takes variant=a|b, frames=N, keys=FRAME:SCANCODE,..., timing=display|vga|none, pause=N.');
     }
@@ -359,6 +360,7 @@
       this.replay = null;
       this.showStatus(replay ? 'Replaying ' + replay.name : '');
       let code;
+      this.refused = false;
       const keys = replay ? this.copyToModule(replay.bytes) : 0;
       try {
         code = await this.module.ccall('velmic_run', 'number', ['string', 'number', 'number'],
@@ -371,7 +373,7 @@
         if (keys) this.module._free(keys);
       }
       this.exitCode = code;
-      this.state = code === 2 ? 'refused' : 'ended';
+      this.state = this.refused ? 'refused' : 'ended';
       this.again.hidden = this.state !== 'ended';
       this.pauseButton.hidden = true;
       this.saveButton.hidden = this.state !== 'ended';

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "machine/common/exit_codes.h"
+
 namespace velmic {
 
 Machine::Machine(const Options& options, BreakSource& breaks, TickSource& ticks)
@@ -112,7 +114,7 @@ void Machine::terminate(int code) {
     std::string error;
     if (!sink->finish(error)) {
       failures_.push_back(error);
-      exit_code_ = 2;
+      exit_code_ = EXIT_CODE_ERROR;
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/common/exit_codes.h"
 #include "machine/files/dump.h"
 #include "machine/files/gif_sink.h"
 #include "machine/files/key_file_sink.h"
@@ -32,7 +33,7 @@ constexpr const char* NAME = VARIANT == velmic::Variant::A ? "velmic-a" : "velmi
 // hold, and exit code 2.
 int refuse(const std::string& program, const std::string& message) {
   velmic::print_message(velmic::printable(program), velmic::printable(message), false);
-  return 2;
+  return velmic::EXIT_CODE_ERROR;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "machine/common/exit_codes.h"
 #include "machine/page/page_options.h"
 #include "machine/page/web_page.h"
 #include "velmic.h"
@@ -28,7 +29,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int velmic_run(const char* query, const char* ke
   }
   if (!parsed.error.empty()) {
     js_refuse(printable(parsed.error).c_str());
-    return 2;
+    return EXIT_CODE_ERROR;
   }
   ClockTicks ticks(page_now_ms);
   PageBreaks breaks;

@@ -1,29 +1,21 @@
 #include "machine/host/desktop.h"
 
-#include <cstdlib>
+#include "machine/host/environment.h"
 
 namespace velmic {
 
-namespace {
-
-bool set(const char* variable) {
-  const char* value = std::getenv(variable);
-  return value && *value;
-}
-
-}  // namespace
-
 std::string desktop_window_systems() {
   std::string systems;
-  if (set("DISPLAY")) systems = "x11";
-  if (set("WAYLAND_DISPLAY")) systems += systems.empty() ? "wayland" : ",wayland";
+  if (!environment_value("DISPLAY").empty()) systems = "x11";
+  if (!environment_value("WAYLAND_DISPLAY").empty()) systems += systems.empty() ? "wayland" : ",wayland";
   return systems;
 }
 
 std::string desktop_named() {
   std::string where;
   for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
-    if (set(variable)) where += (where.empty() ? "" : ", ") + std::string(variable) + "=" + std::getenv(variable);
+    if (const std::string value = environment_value(variable); !value.empty())
+      where += (where.empty() ? "" : ", ") + std::string(variable) + "=" + value;
   return where;
 }
 
