@@ -66,7 +66,7 @@ echo "== $command_lines rounds of random command lines"
 run_each 'CommandLine.Random*' VELMIC_SOAK_COMMAND_LINES="$command_lines"
 
 echo "== every exit path, $exit_repeat times"
-run_each 'Headless/ExitPaths.*:WindowExitPaths.*:TickThread.*:FailedFiles.*' GTEST_REPEAT="$exit_repeat"
+run_each 'Headless/ExitPaths.*:Backends/BreakSignals.*:TickThread.*:FailedFiles.*' GTEST_REPEAT="$exit_repeat"
 
 echo "== fuzz: the triangle rasteriser, $fuzz_runs executions"
 FUZZ_BUILD_JOBS=$jobs scripts/fuzz.sh gouraud -fork="$jobs" -runs="$fuzz_runs"

@@ -21,7 +21,7 @@ class BenchPlatform final : public Platform {
                                    static_cast<size_t>(end_ - first_) * SCREEN_W);
     first_ = 0, end_ = SCREEN_H;
   }
-  void next_frame_changes(int first, int end) override { first_ = first, end_ = end; }
+  void next_frame_changes(ScreenRect rows) override { first_ = rows.y0, end_ = rows.empty() ? rows.y0 : rows.y1; }
   int peek_key() override { return -1; }
   void flush_keys() override {}
   TickVector get_tick_vector() override { return {}; }

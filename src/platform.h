@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 
+#include "screen_rect.h"
 #include "types.h"
 
 namespace velmic {
@@ -40,11 +41,10 @@ class Platform {
   virtual void wait_retrace() = 0;
   // Segment A000h: the 64,000 palette indices of the screen.
   virtual void copy_frame(Frame frame) = 0;
-  // Said just before a copy_frame: only rows first..end - 1 of it may differ
-  // from the frame copied before (none when end <= first). A backend whose
-  // screen still holds that frame may copy only these; the hint is for the
-  // next copy alone.
-  virtual void next_frame_changes(int /*first*/, int /*end*/) {}
+  // Said just before a copy_frame: only these rows of it may differ from the
+  // frame copied before (none when empty). A machine whose screen still
+  // holds that frame may copy only these; the hint is for the next copy alone.
+  virtual void next_frame_changes(ScreenRect /*rows*/) {}
   // INT 16h function 01h: the BIOS scan code of the oldest pending key, or
   // -1 when none waits. The key stays pending.
   virtual int peek_key() = 0;

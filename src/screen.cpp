@@ -65,24 +65,23 @@ uint8_t clear_colour_of(Variant variant) { return variant == Variant::A ? 32 : 0
 // Rows outside `written` hold the clear colour already: what the original's
 // store leaves there is what they hold.
 void VelmicProgram::clear() {
-  if (written.top < written.bottom)
-    std::memset(BUFOR.data() + written.top * SCREEN_W, KOLORTLA,
-                static_cast<size_t>(written.bottom - written.top) * SCREEN_W);
-  unshown = Rows{std::min(unshown.top, written.top), std::max(unshown.bottom, written.bottom)};
-  written = Rows{SCREEN_H, 0};
+  if (!written.empty())
+    std::memset(BUFOR.data() + written.y0 * SCREEN_W, KOLORTLA, static_cast<size_t>(written.height()) * SCREEN_W);
+  unshown = unshown.united(written);
+  written = ScreenRect{};
 }
 
-void VelmicProgram::wrote_rows(Rows rows) {
-  written = Rows{std::min(written.top, rows.top), std::max(written.bottom, rows.bottom)};
-  unshown = Rows{std::min(unshown.top, rows.top), std::max(unshown.bottom, rows.bottom)};
+void VelmicProgram::wrote_rows(int top, int bottom) {
+  written = written.united(ScreenRect::rows(top, bottom));
+  unshown = unshown.united(ScreenRect::rows(top, bottom));
 }
 
 void VelmicProgram::USTAWPALETE() { platform_.load_palette(PAL); }
 void VelmicProgram::RASTER() { platform_.wait_retrace(); }
 void VelmicProgram::NAEKRAN() {
-  platform_.next_frame_changes(unshown.top, unshown.bottom);
+  platform_.next_frame_changes(unshown);
   platform_.copy_frame(BUFOR);
-  unshown = Rows{SCREEN_H, 0};
+  unshown = ScreenRect{};
 }
 
 }  // namespace velmic

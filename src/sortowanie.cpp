@@ -49,7 +49,7 @@ void VelmicProgram::widen_written_by_faces() {
     highest = std::max(highest, p.y);
   }
   if (lowest < 0 || highest >= SCREEN_H) return wrote_anywhere();
-  wrote_rows(Rows{lowest, highest});
+  wrote_rows(lowest, highest);
 }
 
 // From the largest key down; nearer faces paint over. Counts ILEWIDAC
@@ -91,7 +91,7 @@ void VelmicProgram::mark_light() {
   const int32_t x = kamera.XX, y = kamera.YY;
   if (x < 0 || x > 319 || y < 0 || y > 199) return;
   BUFOR[y * 320 + x] = 255;
-  wrote_rows(Rows{y, y + 1});
+  wrote_rows(y, y + 1);
 }
 
 }  // namespace velmic

@@ -120,20 +120,17 @@ class VelmicProgram {
 
   // Screen.
   std::array<uint8_t, SCREEN_BYTES> BUFOR{};
-  // Rows top..bottom - 1 of BUFOR are all that may hold anything but
-  // KOLORTLA: the drawing pass and the marker widen them, the clear clears
-  // just these and empties them (top >= bottom). A fresh buffer is zeros, so
-  // they start as the whole screen. Whoever writes BUFOR other than through
-  // the frame's stages calls wrote_anywhere() before the next clear.
-  struct Rows {
-    int32_t top, bottom;
-  };
-  Rows written{0, SCREEN_H};
+  // The rows of BUFOR that may hold anything but KOLORTLA: the drawing
+  // pass and the marker widen them, the clear clears just these and empties
+  // them. A fresh buffer is zeros, so they start as the whole screen.
+  // Whoever writes BUFOR other than through the frame's stages calls
+  // wrote_anywhere() before the next clear.
+  ScreenRect written = ScreenRect::whole();
   // The rows that may differ from the frame copied last: those cleared and
   // written since; the copy tells the platform, which has seen none yet.
-  Rows unshown{0, SCREEN_H};
-  void wrote_anywhere() { written = unshown = Rows{0, SCREEN_H}; }
-  void wrote_rows(Rows rows);  // both take in rows top..bottom - 1
+  ScreenRect unshown = ScreenRect::whole();
+  void wrote_anywhere() { written = unshown = ScreenRect::whole(); }
+  void wrote_rows(int top, int bottom);  // both take in rows top..bottom - 1
   const std::array<uint8_t, PALETTE_BYTES>& PAL;
   const uint8_t KOLORTLA;
 

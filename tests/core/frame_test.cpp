@@ -174,7 +174,7 @@ TEST_P(WrittenRows, EveryWrittenRowIsCleared) {
     const int written = static_cast<int>(std::count_if(pixels.begin(), pixels.end(), [](uint8_t b) { return b != 0; }));
     EXPECT_GT(written, 1) << c.a.y << " " << c.b.y << " " << c.c.y;  // the case draws
     for (int row = 0; row < SCREEN_H; ++row) {
-      if (row >= p.v.written.top && row < p.v.written.bottom) continue;
+      if (row >= p.v.written.y0 && row < p.v.written.y1) continue;
       const auto first = pixels.begin() + row * SCREEN_W;
       EXPECT_TRUE(std::all_of(first, first + SCREEN_W, [](uint8_t b) { return b == 0; }))
           << "row " << row << " of " << c.a.y << " " << c.b.y << " " << c.c.y;

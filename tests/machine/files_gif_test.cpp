@@ -188,7 +188,7 @@ TEST(GifSink, DelaysNeverOverflowTheirSixteenBits) {
   auto sink = GifSink::open(path, error);
   ASSERT_TRUE(sink) << error;
   const uint64_t frames = 32767 + 3;
-  for (uint64_t n = 1; n <= frames; ++n) sink->frame(n, Frame(still.data(), SCREEN_BYTES), Palette(palette));
+  for (uint64_t n = 1; n <= frames; ++n) sink->frame(picture_of(still, palette, n));
   ASSERT_TRUE(sink->finish(error)) << error;
   const auto gif = read_gif(path);
   ASSERT_TRUE(gif);
@@ -206,7 +206,7 @@ TEST(GifSink, UnfinishedRecordingLeavesNoFile) {
     ASSERT_TRUE(sink) << error;
     const Pixels frame = frame_with_block(0, 0, 1, 1, 250);
     const auto palette = ramp_palette(0);
-    for (uint64_t n = 1; n <= 40; ++n) sink->frame(n, Frame(frame.data(), SCREEN_BYTES), Palette(palette));
+    for (uint64_t n = 1; n <= 40; ++n) sink->frame(picture_of(frame, palette, n));
   }
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_FALSE(leftover_temporaries(path));

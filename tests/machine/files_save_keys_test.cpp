@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "machine/files/key_file_sink.h"
+#include "machine/common/machine.h"
 #include "machine/headless/headless.h"
 #include "machine/host/break_signals.h"
 #include "machine/host/ticker.h"
@@ -29,23 +30,22 @@ using test::written;
 class KeptFrames final : public FrameSink {
  public:
   explicit KeptFrames(std::vector<std::vector<uint8_t>>& frames) : frames_(frames) {}
-  void frame(uint64_t, Frame pixels, Palette) override { frames_.emplace_back(pixels.begin(), pixels.end()); }
+  void frame(const Picture& p) override { frames_.emplace_back(p.pixels.begin(), p.pixels.end()); }
   bool finish(std::string&) override { return true; }
 
  private:
   std::vector<std::vector<uint8_t>>& frames_;
 };
 
-// A keyboard of the backend's own: the keys planned for a frame are typed
-// when its key check looks, as the window's events are taken.
-class Typist final : public Machine {
+// A keyboard of the display's own: the keys planned for a frame are typed
+// when its key check looks, as the terminal's are read.
+class Typist final : public Display {
  public:
-  Typist(BreakSignals& breaks, Ticker& ticker, std::map<uint64_t, std::vector<uint8_t>> plan, uint64_t end_at)
-      : Machine(Options{}, breaks, ticker), plan_(std::move(plan)), end_at_(end_at) {}
-  int peek_key() override {
-    for (uint8_t scan : plan_[frames_shown()]) press(KeyPress{scan});
-    if (frames_shown() == end_at_) request_end();
-    return Machine::peek_key();
+  Typist(std::map<uint64_t, std::vector<uint8_t>> plan, uint64_t end_at) : plan_(std::move(plan)), end_at_(end_at) {}
+  void take_events() override {
+    const uint64_t shown = machine().frames_shown();
+    for (uint8_t scan : plan_[shown]) machine().press(KeyPress{scan});
+    if (shown == end_at_) machine().request_end();
   }
 
  private:
@@ -63,7 +63,8 @@ Session typed(std::map<uint64_t, std::vector<uint8_t>> plan, uint64_t end_at) {
   const std::string path = fresh_path("session.keys");
   BreakSignals breaks;
   Ticker ticker;
-  Typist machine(breaks, ticker, std::move(plan), end_at);
+  Typist typist(std::move(plan), end_at);
+  Machine machine(Options{}, typist, breaks, ticker);
   std::string error;
   machine.add_sink(std::make_unique<KeptFrames>(s.frames));
   auto keys = KeyFileSink::open(path, "velmic-a", error);
@@ -84,7 +85,8 @@ std::vector<std::vector<uint8_t>> replayed(const std::string& saved) {
   EXPECT_EQ(error, "");
   BreakSignals breaks;
   Ticker ticker;
-  Headless machine(options, breaks, ticker);
+  Headless display;
+  Machine machine(options, display, breaks, ticker);
   machine.add_sink(std::make_unique<KeptFrames>(frames));
   VelmicProgram(machine, Variant::A).START();
   return frames;

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "machine/common/machine.h"
 #include "machine/headless/headless.h"
 #include "machine/host/break_signals.h"
 #include "machine/host/ticker.h"
@@ -50,7 +51,8 @@ TEST(TickThread, GoneOnceTheProgramHasEnded) {
   {
     BreakSignals breaks;  // blocks the break signals in this thread, as in the program
     Ticker ticker;
-    Headless machine(Options{}, breaks, ticker);
+    Headless display;
+    Machine machine(Options{}, display, breaks, ticker);
     std::atomic<int> ticks{0};
     const std::set<std::string> before = threads_of_this_process();
     machine.set_tick_vector({[](void* n) { static_cast<std::atomic<int>*>(n)->fetch_add(1); }, &ticks});

@@ -18,7 +18,7 @@ namespace {
 std::string fits() { return ""; }
 std::string no_screen() { return "no screen"; }
 std::string no_tty() { return "no tty"; }
-std::unique_ptr<Machine> no_open(const Options&, BreakSource&, TickSource&, std::string&) { return nullptr; }
+std::unique_ptr<Display> no_open(const Options&, std::string&) { return nullptr; }
 // The fake options set fields of the window's, the only typed ones there are.
 std::string set_big(Options& o, std::string_view, const std::string&) {
   o.window.fullscreen = true;
@@ -133,11 +133,9 @@ TEST(Backends, TheBuildsTableHasTheHeadlessBackendLast) {
   ASSERT_FALSE(table.empty());
   EXPECT_EQ(table.back()->flag, "--headless");
   EXPECT_EQ(table.back()->why_not_here, nullptr);
-  BreakSignals breaks;
-  Ticker ticker;
   std::string error;
-  const auto machine = table.back()->open(Options{}, breaks, ticker, error);
-  EXPECT_NE(dynamic_cast<Headless*>(machine.get()), nullptr);
+  const auto display = table.back()->open(Options{}, error);
+  EXPECT_NE(dynamic_cast<Headless*>(display.get()), nullptr);
 }
 
 }  // namespace

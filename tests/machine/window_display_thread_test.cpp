@@ -10,7 +10,8 @@
 
 #include "build_kind.h"
 #include "checksum.h"
-#include "machine/window/display_machine.h"
+#include "machine/common/machine.h"
+#include "machine/window/display_thread.h"
 #include "machine/host/break_signals.h"
 #include "machine/host/ticker.h"
 #include "velmic.h"
@@ -39,7 +40,7 @@ struct LoggedFrame {
 class FrameLog final : public FrameSink {
  public:
   FrameLog(std::vector<LoggedFrame>& log, int64_t& finished_ns) : log_(log), finished_ns_(finished_ns) {}
-  void frame(uint64_t, Frame pixels, Palette) override { log_.push_back({monotonic_ns(), hash_of(pixels)}); }
+  void frame(const Picture& p) override { log_.push_back({monotonic_ns(), hash_of(p.pixels)}); }
   bool finish(std::string&) override {
     finished_ns_ = monotonic_ns();  // the program's exit
     return true;
@@ -61,17 +62,16 @@ struct Present {
   uint64_t version, frame, hash;
 };
 
-class TestDisplay final : public DisplayMachine {
+class TestDisplay final : public DisplayThread {
  public:
-  TestDisplay(const Options& options, BreakSignals& breaks, Ticker& ticks, DisplayKind kind)
-      : DisplayMachine(options, breaks, ticks), kind_(kind) {}
+  TestDisplay(bool display_rate, DisplayKind kind) : DisplayThread(display_rate), kind_(kind) {}
 
   std::vector<Present> presents;
   std::vector<bool> shows;
   int64_t block_started_ns = -1;
 
  private:
-  void show(bool shown) override { shows.push_back(shown); }
+  void set_shown(bool shown) override { shows.push_back(shown); }
   void present(const Picture& picture) override {
     const int64_t now = monotonic_ns();
     if (static_cast<int>(presents.size()) == kind_.block_present) {
@@ -86,7 +86,7 @@ class TestDisplay final : public DisplayMachine {
     presents.push_back({monotonic_ns(), picture.version, picture.frame, hash_of(picture.pixels)});
   }
   bool vsync_paces() override { return kind_.vsync_period_ns > 0; }
-  void take_events() override {}
+  void take_window_events() override {}
 
   const DisplayKind kind_;
   int64_t first_vsync_ns_ = -1;
@@ -126,12 +126,13 @@ Outcome run_program(DisplayKind kind, uint64_t frames, bool display_rate = false
   Options options;
   options.frames = frames;
   options.window.display_rate = display_rate;
-  TestDisplay display(options, breaks, ticker, kind);
+  TestDisplay display(display_rate, kind);
+  Machine machine(options, display, breaks, ticker);
   Outcome run;
-  display.add_sink(std::make_unique<FrameLog>(run.frames, run.finished_ns));
-  auto program = std::make_unique<VelmicProgram>(display, Variant::A);
+  machine.add_sink(std::make_unique<FrameLog>(run.frames, run.finished_ns));
+  auto program = std::make_unique<VelmicProgram>(machine, Variant::A);
   testing::internal::CaptureStdout();
-  display.run([&] { program->START(); });
+  machine.run([&] { program->START(); });
   run.report = testing::internal::GetCapturedStdout();
   run.presents = display.presents;
   run.shows = display.shows;

@@ -27,7 +27,7 @@ class FakePlatform : public Platform {
     changes_first = 0, changes_end = SCREEN_H;
     ++frames;
   }
-  void next_frame_changes(int first, int end) override { changes_first = first, changes_end = end; }
+  void next_frame_changes(ScreenRect rows) override { changes_first = rows.y0, changes_end = rows.empty() ? rows.y0 : rows.y1; }
   int peek_key() override { return keys.peek(); }
   void flush_keys() override {
     calls.push_back("flush");

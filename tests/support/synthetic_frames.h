@@ -2,6 +2,7 @@
 // of their own on a background of every other index, and ramps of colours.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -16,6 +17,19 @@ struct Synthetic {
   std::vector<Pixels> frames;
   std::vector<std::array<uint8_t, PALETTE_BYTES>> palettes;  // the palette of each frame
 };
+
+// Frame `number` as a sink is handed it; it may differ anywhere from the one
+// before.
+inline Picture picture_of(const std::vector<uint8_t>& pixels, const std::array<uint8_t, PALETTE_BYTES>& palette,
+                          uint64_t number) {
+  Picture p;
+  std::copy_n(pixels.begin(), SCREEN_BYTES, p.pixels.begin());
+  p.palette = palette;
+  p.frame = number;
+  p.version = number;
+  p.changed = ScreenRect::whole();
+  return p;
+}
 
 inline std::array<uint8_t, PALETTE_BYTES> ramp_palette(int shift) {
   std::array<uint8_t, PALETTE_BYTES> p{};
@@ -36,7 +50,7 @@ inline Pixels frame_with_block(int x, int y, int w, int h, uint8_t colour) {
 // The frames shown one after the other, numbered from 1.
 inline void feed(FrameSink& sink, const Synthetic& s) {
   for (size_t i = 0; i < s.frames.size(); ++i)
-    sink.frame(i + 1, Frame(s.frames[i].data(), SCREEN_BYTES), Palette(s.palettes[i].data(), PALETTE_BYTES));
+    sink.frame(picture_of(s.frames[i], s.palettes[i], i + 1));
 }
 
 inline std::vector<Rgb8> scaled_all(const Synthetic& s) {

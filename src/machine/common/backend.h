@@ -8,9 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "machine/common/machine.h"
+#include "machine/common/display.h"
 #include "machine/common/options.h"
-#include "machine/common/interrupt_sources.h"
 
 namespace velmic {
 
@@ -22,9 +21,9 @@ struct Backend {
   // For the automatic choice: empty when the backend can serve here, else
   // why not ("no display"). Null when it is never chosen automatically.
   std::string (*why_not_here)();
-  // The backend, ready for the program; null, with `error` set to one line,
+  // The display, ready for the machine; null, with `error` set to one line,
   // when it cannot start.
-  std::unique_ptr<Machine> (*open)(const Options& options, BreakSource& breaks, TickSource& ticks, std::string& error);
+  std::unique_ptr<Display> (*open)(const Options& options, std::string& error);
 
   bool accepts(const OptionSpec* option) const {
     for (const OptionSpec& o : options)

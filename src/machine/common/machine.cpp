@@ -8,53 +8,73 @@
 
 namespace velmic {
 
-Machine::Machine(const Options& options, BreakSource& breaks, TickSource& ticks)
-    : breaks_(breaks), ticks_(ticks), last_frame_(options.frames), script_(options.keys) {}
+Machine::Machine(const Options& options, Display& display, BreakSource& breaks, TickSource& ticks)
+    : display_(display), breaks_(breaks), ticks_(ticks), last_frame_(options.frames), script_(options.keys) {
+  display_.attach(*this);
+}
 
-void Machine::set_video_mode(VideoMode) {
-  screen_.fill(0);
-  changes_ = ALL_ROWS;
+void Machine::set_video_mode(VideoMode mode) {
+  picture_.pixels.fill(0);
   // Mode 13h's default palette is not the program's; it loads its own at
   // once, so only the cleared state matters here.
-  dac_.fill(0);
+  picture_.palette.fill(0);
+  changes_ = unshown_ = unsunk_ = ScreenRect::whole();
+  graphics_ = mode == VideoMode::Graphics;
+  picture_.changed = ScreenRect::whole();
+  ++picture_.version;
+  display_.mode_set(mode, picture_);
+  if (graphics_) unshown_ = ScreenRect{};
 }
 
+// The DAC changes the colours on the screen at once.
 void Machine::load_palette(Palette pal) {
-  for (size_t i = 0; i < dac_.size(); ++i) dac_[i] = pal[i] & 0x3F;  // the DAC keeps 6 bits
+  for (size_t i = 0; i < picture_.palette.size(); ++i) picture_.palette[i] = pal[i] & 0x3F;  // the DAC keeps 6 bits
+  unshown_ = unsunk_ = ScreenRect::whole();
+  ++picture_.version;
+  show();
 }
+
+void Machine::wait_retrace() { display_.wait_retrace(); }
 
 // Rows past the screen's are none of it.
-void Machine::next_frame_changes(int first, int end) {
-  changes_ = Rows{std::max(first, 0), std::min(end, SCREEN_H)};
-}
+void Machine::next_frame_changes(ScreenRect rows) { changes_ = ScreenRect::rows(rows.y0, rows.y1).on_screen(); }
 
+// The one copy a frame takes on its way out: the rows the program said, into
+// the screen memory, which the sinks and the display are then handed.
 void Machine::copy_frame(Frame frame) {
-  if (changes_.first < changes_.end) {
-    const size_t from = static_cast<size_t>(changes_.first) * SCREEN_W;
-    const size_t bytes = static_cast<size_t>(changes_.end - changes_.first) * SCREEN_W;
-    std::memcpy(screen_.data() + from, frame.data() + from, bytes);
+  if (!changes_.empty()) {
+    const size_t from = static_cast<size_t>(changes_.y0) * SCREEN_W;
+    std::memcpy(picture_.pixels.data() + from, frame.data() + from, static_cast<size_t>(changes_.height()) * SCREEN_W);
   }
-  changes_ = ALL_ROWS;
-  ++frames_shown_;
-  for (auto& sink : sinks_) sink->frame(frames_shown_, screen_, dac_);
+  unshown_ = unshown_.united(changes_);
+  unsunk_ = unsunk_.united(changes_);
+  changes_ = ScreenRect::whole();
+  ++picture_.frame;
+  picture_.changed = unsunk_;
+  ++picture_.version;
+  for (auto& sink : sinks_) sink->frame(picture_);
+  unsunk_ = ScreenRect{};
+  show();
   type_scripted_keys();
 }
 
-void Machine::copy_picture(Picture& picture) const {
-  picture.frame = frames_shown_;
-  picture.pixels = screen_;
-  picture.palette = dac_;
+// The display sees what changed since the picture it was handed before.
+void Machine::show() {
+  if (!graphics_) return;
+  picture_.changed = unshown_;
+  display_.show(picture_);
+  unshown_ = ScreenRect{};
 }
 
 // Keys of --keys for this frame, typed while it is on the screen, so that the
 // key check at the end of the frame sees them. The last frame of --frames
 // types Esc ahead of them: nothing typed after it could be drawn anyway.
 void Machine::type_scripted_keys() {
-  if (last_frame_ && frames_shown_ >= *last_frame_) {
+  if (last_frame_ && frames_shown() >= *last_frame_) {
     keys_.clear();
     enter_key(SCAN_ESC);
   }
-  while (next_key_ < script_.size() && script_[next_key_].frame <= frames_shown_)
+  while (next_key_ < script_.size() && script_[next_key_].frame <= frames_shown())
     enter_key(script_[next_key_++].scan);
 }
 
@@ -80,6 +100,7 @@ void Machine::enter_key(uint8_t scan) {
 }
 
 int Machine::peek_key() {
+  display_.take_events();
   type_pressed_keys();
   // An end from outside (the close button, a hang-up, Ctrl+C, SIGTERM)
   // acts as an exit key ahead of everything typed.
@@ -102,8 +123,7 @@ void Machine::flush_keys() {
 }
 
 void Machine::write_text(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  display_.write_text(text);
   if (!text.empty()) text_line_open_ = text.back() != '\n';
 }
 
@@ -117,6 +137,7 @@ void Machine::terminate(int code) {
       exit_code_ = EXIT_CODE_ERROR;
     }
   }
+  display_.ended(exit_code_);
 }
 
 }  // namespace velmic

@@ -1,7 +1,8 @@
-// What every backend shares: the screen memory, the DAC palette, the key
-// buffer with the BIOS keystroke table in front of it, the timer tick, ends
-// from outside, scripted keys and frame sinks. A backend derives from it,
-// adds the showing of frames, and turns its own events into press() and
+// The one machine the program runs on: the screen memory and the DAC (one
+// Picture), the key buffer with the BIOS keystroke table in front of it, the
+// timer tick, ends from outside, scripted keys and frame sinks. Each frame
+// becomes one Picture, handed to every sink and to the display; a display
+// (display.h) shows it and turns its own events into press() and
 // request_end().
 #pragma once
 
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/common/display.h"
 #include "machine/common/options.h"
 #include "machine/common/picture.h"
 #include "machine/common/sink.h"
@@ -24,21 +26,21 @@
 
 namespace velmic {
 
-class Machine : public Platform {
+class Machine final : public Platform {
  public:
-  // The tick and break sources must outlive the machine.
-  Machine(const Options& options, BreakSource& breaks, TickSource& ticks);
+  // The display, tick and break sources must outlive the machine.
+  Machine(const Options& options, Display& display, BreakSource& breaks, TickSource& ticks);
 
   void add_sink(std::unique_ptr<FrameSink> sink) { sinks_.push_back(std::move(sink)); }
-  // Runs the program (its START) on this machine; a backend with a display
-  // of its own runs it on a thread beside the display.
-  virtual void run(const std::function<void()>& program) { program(); }
+  // Runs the program (its START) on this machine, beside the display's own
+  // loop where it has one.
+  void run(const std::function<void()>& program) { display_.run(program); }
 
   void set_video_mode(VideoMode mode) override;
   void load_palette(Palette pal) override;
-  void wait_retrace() override {}
+  void wait_retrace() override;
   void copy_frame(Frame frame) override;
-  void next_frame_changes(int first, int end) override;
+  void next_frame_changes(ScreenRect rows) override;
   int peek_key() override;
   void flush_keys() override;
   TickVector get_tick_vector() override { return ticks_.get(); }
@@ -52,11 +54,9 @@ class Machine : public Platform {
   const std::vector<std::string>& failures() const { return failures_; }
   // The text written last did not end its line (the report never does).
   bool text_line_open() const { return text_line_open_; }
-  const std::array<uint8_t, SCREEN_BYTES>& screen() const { return screen_; }
-  const std::array<uint8_t, PALETTE_BYTES>& palette() const { return dac_; }
-  uint64_t frames_shown() const { return frames_shown_; }
-  // The screen as it is now, into `picture` (its version is left alone).
-  void copy_picture(Picture& picture) const;
+  // The screen memory and the DAC as they are now.
+  const Picture& picture() const { return picture_; }
+  uint64_t frames_shown() const { return picture_.frame; }
 
   // From any thread: a key pressed on the backend's keyboard. The BIOS
   // table says what, if anything, it types; the key check after the frame
@@ -72,18 +72,21 @@ class Machine : public Platform {
   void type_pressed_keys();
   void enter_key(uint8_t scan);
   // The frame a key entered now is typed during: the one on the screen.
-  uint64_t typing_frame() const { return frames_shown_ == 0 ? 1 : frames_shown_; }
+  uint64_t typing_frame() const { return frames_shown() == 0 ? 1 : frames_shown(); }
+  void show();
 
-  std::array<uint8_t, SCREEN_BYTES> screen_{};   // the frame memory at A000h
-  // The rows of the next copy that may differ from the frame in screen_, as
-  // the program said; the whole screen when it did not, or when a mode set
-  // has cleared that frame away.
-  struct Rows {
-    int first, end;
-  };
-  static constexpr Rows ALL_ROWS{0, SCREEN_H};
-  Rows changes_ = ALL_ROWS;
-  std::array<uint8_t, PALETTE_BYTES> dac_{};     // 6-bit red, green, blue
+  Display& display_;
+  // The frame memory at A000h and the DAC's 6-bit red, green, blue.
+  Picture picture_;
+  bool graphics_ = false;                        // mode 13h is set
+  // The rows of the next copy that may differ from the frame in the screen
+  // memory, as the program said; the whole screen when it did not, or when
+  // a mode set has cleared that frame away.
+  ScreenRect changes_ = ScreenRect::whole();
+  // What changed since the picture the display saw last, and since the
+  // frame the sinks saw last.
+  ScreenRect unshown_ = ScreenRect::whole();
+  ScreenRect unsunk_ = ScreenRect::whole();
   KeyBuffer keys_;
   BreakSource& breaks_;
   TickSource& ticks_;
@@ -91,7 +94,6 @@ class Machine : public Platform {
   std::optional<uint64_t> last_frame_;           // --frames
   std::vector<ScriptedKey> script_;              // --keys
   size_t next_key_ = 0;                          // first key of script_ not yet typed
-  uint64_t frames_shown_ = 0;
   std::mutex pressed_mutex_;
   std::vector<uint8_t> pressed_;                 // keystrokes pressed, not yet in the key buffer
   std::atomic<bool> end_requested_ = false;

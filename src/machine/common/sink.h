@@ -6,15 +6,16 @@
 #include <cstdint>
 #include <string>
 
-#include "platform.h"
+#include "machine/common/picture.h"
 
 namespace velmic {
 
 class FrameSink {
  public:
   virtual ~FrameSink() = default;
-  // Frame `number` (from 1) as shown, with the palette it was shown in.
-  virtual void frame(uint64_t number, Frame pixels, Palette palette) = 0;
+  // Frame `picture.frame` (from 1) as shown, with the palette it was shown
+  // in; `picture.changed` holds all that changed since the frame before.
+  virtual void frame(const Picture& picture) = 0;
   // The key buffer took `scan` during frame `frame` (typed while it was
   // shown, so that the key check after it saw the key).
   virtual void key(uint64_t /*frame*/, uint8_t /*scan*/) {}

@@ -11,9 +11,9 @@ std::unique_ptr<DumpSink> DumpSink::open(const std::string& path, std::string& e
   return sink;
 }
 
-void DumpSink::frame(uint64_t, Frame pixels, Palette) {
+void DumpSink::frame(const Picture& picture) {
   // A failed write closes the file; the error is reported by finish().
-  file_.write(pixels.data(), pixels.size());
+  file_.write(picture.pixels.data(), picture.pixels.size());
 }
 
 bool DumpSink::finish(std::string& error) {

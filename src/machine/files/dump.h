@@ -14,7 +14,7 @@ class DumpSink final : public FrameSink {
   // Null, with `error` set, when the file cannot be written.
   static std::unique_ptr<DumpSink> open(const std::string& path, std::string& error);
 
-  void frame(uint64_t number, Frame pixels, Palette palette) override;
+  void frame(const Picture& picture) override;
   bool finish(std::string& error) override;
 
  private:

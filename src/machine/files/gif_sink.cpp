@@ -31,14 +31,13 @@ GifSink::~GifSink() {
   worker_.join();
 }
 
-void GifSink::frame(uint64_t, Frame pixels, Palette palette) {
+void GifSink::frame(const Picture& picture) {
   std::unique_lock lock(mutex_);
   room_.wait(lock, [&] { return queued_ < queue_.size(); });
   // The encoder reads only slots of queued frames, so this one is ours.
   Picture& slot = queue_[(first_ + queued_) % queue_.size()];
   lock.unlock();
-  std::copy(pixels.begin(), pixels.end(), slot.pixels.begin());
-  std::copy(palette.begin(), palette.end(), slot.palette.begin());
+  slot = picture;
   lock.lock();
   ++queued_;
   lock.unlock();

@@ -35,7 +35,7 @@ class GifSink final : public FrameSink {
   explicit GifSink(std::unique_ptr<GifEncoder> encoder);
   ~GifSink() override;  // an unfinished recording is discarded
 
-  void frame(uint64_t number, Frame pixels, Palette palette) override;
+  void frame(const Picture& picture) override;
   bool finish(std::string& error) override;
 
  private:

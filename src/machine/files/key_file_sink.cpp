@@ -13,7 +13,7 @@ std::unique_ptr<KeyFileSink> KeyFileSink::open(const std::string& path, const st
   return sink;
 }
 
-void KeyFileSink::frame(uint64_t, Frame, Palette) { write(text_.frame_shown()); }
+void KeyFileSink::frame(const Picture&) { write(text_.frame_shown()); }
 void KeyFileSink::key(uint64_t frame, uint8_t scan) { write(text_.key(frame, scan)); }
 void KeyFileSink::ended_from_outside(uint64_t frame) { write(text_.ended_from_outside(frame)); }
 

@@ -18,7 +18,7 @@ class KeyFileSink final : public FrameSink {
   // names the program and variant in the header.
   static std::unique_ptr<KeyFileSink> open(const std::string& path, const std::string& program, std::string& error);
 
-  void frame(uint64_t number, Frame pixels, Palette palette) override;
+  void frame(const Picture& picture) override;
   void key(uint64_t frame, uint8_t scan) override;
   void ended_from_outside(uint64_t frame) override;
   bool finish(std::string& error) override;

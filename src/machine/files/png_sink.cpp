@@ -83,16 +83,14 @@ std::unique_ptr<PngSink> PngSink::open(const std::string& path, std::optional<ui
   return sink;
 }
 
-void PngSink::frame(uint64_t number, Frame pixels, Palette palette) {
-  last_shown_ = number;
-  if (wanted_ && number != *wanted_) return;
-  std::copy(pixels.begin(), pixels.end(), pixels_.begin());
-  std::copy(palette.begin(), palette.end(), palette_.begin());
-  kept_ = number;
+void PngSink::frame(const Picture& picture) {
+  last_shown_ = picture.frame;
+  if (wanted_ && picture.frame != *wanted_) return;
+  kept_ = picture;
 }
 
 bool PngSink::finish(std::string& error) {
-  if (kept_ == 0) {
+  if (kept_.frame == 0) {
     file_.discard();
     error = file_.path() + ": " +
             (wanted_ ? "frame " + std::to_string(*wanted_) + " was never shown (the run ended after " +
@@ -101,7 +99,7 @@ bool PngSink::finish(std::string& error) {
     return false;
   }
   std::vector<uint8_t> png;
-  if (!png_of(pixels_, palette_, size_, png)) {
+  if (!png_of(kept_.pixels, kept_.palette, size_, png)) {
     error = file_.path() + ": cannot encode the PNG";
     file_.discard();
     return false;

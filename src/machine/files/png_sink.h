@@ -31,7 +31,7 @@ class PngSink final : public FrameSink {
   static std::unique_ptr<PngSink> open(const std::string& path, std::optional<uint64_t> wanted,
                                        std::string& error, CaptureSize size = {});
 
-  void frame(uint64_t number, Frame pixels, Palette palette) override;
+  void frame(const Picture& picture) override;
   // Fails, leaving no file, when the wanted frame was never shown.
   bool finish(std::string& error) override;
 
@@ -39,10 +39,8 @@ class PngSink final : public FrameSink {
   OutputFile file_;
   CaptureSize size_;
   std::optional<uint64_t> wanted_;
-  uint64_t kept_ = 0;         // number of the frame in pixels_, 0 while none is
+  Picture kept_;              // the frame kept (its number 0 while none is)
   uint64_t last_shown_ = 0;   // number of the last frame seen
-  std::array<uint8_t, SCREEN_BYTES> pixels_{};
-  std::array<uint8_t, PALETTE_BYTES> palette_{};  // 6-bit DAC levels
 };
 
 }  // namespace velmic

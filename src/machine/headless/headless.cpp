@@ -6,9 +6,7 @@ namespace velmic {
 
 namespace {
 
-std::unique_ptr<Machine> open_headless(const Options& options, BreakSource& breaks, TickSource& ticks, std::string&) {
-  return std::make_unique<Headless>(options, breaks, ticks);
-}
+std::unique_ptr<Display> open_headless(const Options&, std::string&) { return std::make_unique<Headless>(); }
 
 }  // namespace
 

@@ -1,14 +1,12 @@
-// The headless backend: no display, the retrace wait returns at once, frames
-// go only to the sinks (--dump, --screenshot, --record).
+// The headless backend: the display that shows nothing. The retrace wait
+// returns at once; frames go only to the sinks (--dump, --screenshot,
+// --record).
 #pragma once
 
-#include "machine/common/machine.h"
+#include "machine/common/display.h"
 
 namespace velmic {
 
-class Headless final : public Machine {
- public:
-  using Machine::Machine;
-};
+class Headless final : public Display {};
 
 }  // namespace velmic

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "machine/common/exit_codes.h"
+#include "machine/common/machine.h"
 #include "machine/files/dump.h"
 #include "machine/files/gif_sink.h"
 #include "machine/files/key_file_sink.h"
@@ -62,8 +63,9 @@ int main(int argc, char** argv) {
   std::string error;
   const Backend* backend = choose_backend(backends(), options, error);
   if (!backend) return refuse(program, error);
-  const std::unique_ptr<Machine> machine = backend->open(options, breaks, ticker, error);
-  if (!machine) return refuse(program, error);
+  const std::unique_ptr<Display> display = backend->open(options, error);
+  if (!display) return refuse(program, error);
+  const auto machine = std::make_unique<Machine>(options, *display, breaks, ticker);
   // Every file is opened before the first frame, so a path that cannot be
   // written stops the program before it draws.
   auto failed = [&](std::unique_ptr<FrameSink> sink) {  // true when it could not be opened

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "machine/common/exit_codes.h"
+#include "machine/common/machine.h"
 #include "machine/page/page_options.h"
 #include "machine/page/web_page.h"
 #include "velmic.h"
@@ -33,10 +34,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE int velmic_run(const char* query, const char* ke
   }
   ClockTicks ticks(page_now_ms);
   PageBreaks breaks;
-  WebPage page(parsed.page, breaks, ticks);
-  auto program = std::make_unique<VelmicProgram>(page, parsed.page.variant == 'b' ? Variant::B : Variant::A);
+  WebPage page(parsed.page, ticks);
+  Machine machine(parsed.page.options, page, breaks, ticks);
+  machine.add_sink(page_session(parsed.page.variant == 'b' ? "velmic-b" : "velmic-a"));
+  auto program = std::make_unique<VelmicProgram>(machine, parsed.page.variant == 'b' ? Variant::B : Variant::A);
   program->START();
-  return page.exit_code();
+  return machine.exit_code();
 }
 
 // Whether a key file's text can be replayed: the page is told what is wrong

@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 
+#include "machine/common/machine.h"
 #include "machine/common/pixels.h"
 #include "machine/keys/pc_keys.h"
 #include "machine/keys/scripted_keys.h"
@@ -52,7 +53,7 @@ class PageSession final : public FrameSink {
  public:
   explicit PageSession(std::string_view program) { js_key_file(KeyFileText::header(program).c_str(), ""); }
 
-  void frame(uint64_t, Frame, Palette) override {
+  void frame(const Picture&) override {
     if (const std::string lines = text_.frame_shown(); !lines.empty()) js_key_file(lines.c_str(), "");
   }
   void key(uint64_t frame, uint8_t scan) override {
@@ -77,27 +78,28 @@ double page_now_ms() { return js_now(); }
 
 bool PageBreaks::requested() { return js_break_requested() != 0; }
 
-WebPage::WebPage(const PageOptions& page, BreakSource& breaks, ClockTicks& ticks)
-    : Machine(page.options, breaks, ticks), ticks_(ticks) {
-  add_sink(std::make_unique<PageSession>(page.variant == 'b' ? "velmic-b" : "velmic-a"));
+std::unique_ptr<FrameSink> page_session(std::string_view program) { return std::make_unique<PageSession>(program); }
+
+WebPage::WebPage(const PageOptions& page, ClockTicks& ticks) : ticks_(ticks) {
   js_configure(page.variant, static_cast<int>(page.pacing), page.pause_at ? static_cast<double>(*page.pause_at) : 0,
                page.checksums);
 }
 
-void WebPage::set_video_mode(VideoMode mode) {
-  Machine::set_video_mode(mode);
-  update_colours();
+void WebPage::mode_set(VideoMode mode, const Picture& cleared) {
+  update_colours(cleared);
   js_set_mode(static_cast<int>(mode));
-  if (mode == VideoMode::Graphics) present();  // the cleared screen, until the first frame
+  if (mode == VideoMode::Graphics) present(cleared);  // the cleared screen, until the first frame
 }
 
-void WebPage::load_palette(Palette pal) {
-  Machine::load_palette(pal);
-  update_colours();
+void WebPage::show(const Picture& picture) {
+  if (!colours_sent_ || picture.palette != colours_of_) update_colours(picture);
+  present(picture);
 }
 
-void WebPage::update_colours() {
-  const auto& dac = palette();
+void WebPage::update_colours(const Picture& picture) {
+  const auto& dac = picture.palette;
+  colours_of_ = dac;
+  colours_sent_ = true;
   std::array<uint32_t, 256> colours;  // as RGBA bytes, the canvas's order
   for (size_t i = 0; i < colours.size(); ++i) {
     const uint32_t r = dac_to_8bit(dac[3 * i]), g = dac_to_8bit(dac[3 * i + 1]), b = dac_to_8bit(dac[3 * i + 2]);
@@ -113,33 +115,22 @@ void WebPage::wait_retrace() {
   ticks_.catch_up();
 }
 
-void WebPage::copy_frame(Frame frame) {
-  Machine::copy_frame(frame);
-  present();
-}
-
-void WebPage::present() { js_present(screen().data(), static_cast<double>(frames_shown())); }
-
-int WebPage::peek_key() {
-  take_keys();
-  ticks_.catch_up();
-  return Machine::peek_key();
+void WebPage::present(const Picture& picture) {
+  js_present(picture.pixels.data(), static_cast<double>(picture.frame));
 }
 
 // The keys pressed on the page since the last look, in order, each as the
-// BIOS reports it (or not at all).
-void WebPage::take_keys() {
+// BIOS reports it (or not at all); and the ticks due by now.
+void WebPage::take_events() {
   char code[64];
   for (int held; (held = js_next_key(code, sizeof code)) >= 0;) {
-    if (const auto p = press_of_dom_code(code, held & 1, held & 2, held & 4)) press(*p);
+    if (const auto p = press_of_dom_code(code, held & 1, held & 2, held & 4)) machine().press(*p);
   }
+  ticks_.catch_up();
 }
 
 void WebPage::write_text(std::string_view text) { js_write_text(text.data(), static_cast<int>(text.size())); }
 
-void WebPage::terminate(int code) {
-  Machine::terminate(code);
-  js_ended(exit_code());
-}
+void WebPage::ended(int exit_code) { js_ended(exit_code); }
 
 }  // namespace velmic

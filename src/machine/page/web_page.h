@@ -7,31 +7,40 @@
 // web/page.js; this file is only the machine's side of it.
 #pragma once
 
+#include <memory>
+#include <string_view>
+
+#include "machine/common/display.h"
+#include "machine/common/sink.h"
+#include "machine/common/interrupt_sources.h"
 #include "machine/page/clock_ticks.h"
-#include "machine/common/machine.h"
 #include "machine/page/page_options.h"
 
 namespace velmic {
 
-class WebPage final : public Machine {
+class WebPage final : public Display {
  public:
-  WebPage(const PageOptions& page, BreakSource& breaks, ClockTicks& ticks);
+  WebPage(const PageOptions& page, ClockTicks& ticks);
 
-  void set_video_mode(VideoMode mode) override;
-  void load_palette(Palette pal) override;
+  void mode_set(VideoMode mode, const Picture& cleared) override;
+  void show(const Picture& picture) override;
   void wait_retrace() override;
-  void copy_frame(Frame frame) override;
-  int peek_key() override;
+  void take_events() override;
   void write_text(std::string_view text) override;
-  void terminate(int code) override;
+  void ended(int exit_code) override;
 
  private:
-  void update_colours();
-  void take_keys();
-  void present();
+  void update_colours(const Picture& picture);
+  void present(const Picture& picture);
 
   ClockTicks& ticks_;
+  std::array<uint8_t, PALETTE_BYTES> colours_of_{};  // the palette the page has
+  bool colours_sent_ = false;
 };
+
+// The session's keys for the page, as --save-keys would write them, line by
+// line as the run goes.
+std::unique_ptr<FrameSink> page_session(std::string_view program);
 
 // A break is the page asking the run to end (another variant was chosen).
 class PageBreaks final : public BreakSource {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "machine/common/backend.h"
+#include "machine/common/machine.h"
 
 namespace velmic {
 
@@ -21,9 +22,7 @@ std::string why_no_terminal() {
   return "";
 }
 
-std::unique_ptr<Machine> open_terminal(const Options& options, BreakSource& breaks, TickSource& ticks, std::string& error) {
-  return Terminal::open(options, breaks, ticks, error);
-}
+std::unique_ptr<Display> open_terminal(const Options&, std::string& error) { return Terminal::open(error); }
 
 }  // namespace
 
@@ -39,7 +38,7 @@ const Backend& terminal_backend() {
   return backend;
 }
 
-std::unique_ptr<Terminal> Terminal::open(const Options& options, BreakSource& breaks, TickSource& ticks, std::string& error) {
+std::unique_ptr<Terminal> Terminal::open(std::string& error) {
   if (const std::string why = why_no_terminal(); !why.empty()) {
     error = "--terminal: " + why;
     return nullptr;
@@ -50,40 +49,36 @@ std::unique_ptr<Terminal> Terminal::open(const Options& options, BreakSource& br
   sigemptyset(&resize);
   sigaddset(&resize, SIGWINCH);
   pthread_sigmask(SIG_BLOCK, &resize, nullptr);
-  return std::unique_ptr<Terminal>(new Terminal(options, breaks, ticks, colour_depth_for(std::getenv("COLORTERM"))));
+  return std::unique_ptr<Terminal>(new Terminal(colour_depth_for(std::getenv("COLORTERM"))));
 }
-
-Terminal::Terminal(const Options& options, BreakSource& breaks, TickSource& ticks, ColourDepth depth)
-    : Machine(options, breaks, ticks), depth_(depth) {}
 
 Terminal::~Terminal() { give_back(); }
 
-void Terminal::set_video_mode(VideoMode mode) {
-  Machine::set_video_mode(mode);
-  if (mode == VideoMode::Graphics) take_over();
+void Terminal::mode_set(VideoMode mode, const Picture& cleared) {
+  if (mode == VideoMode::Graphics) take_over(cleared);
   else give_back();
 }
 
-void Terminal::take_over() {
+void Terminal::take_over(const Picture& cleared) {
   if (graphics_) {
-    output_.show(screen(), palette());
+    output_.show(cleared);
     return;
   }
   std::string error;
   // Nothing to draw in: the key check ends the run.
   if (!modes_.enter(IN, OUT, error)) {
     input_closed_ = true;
-    request_end();
+    machine().request_end();
     return;
   }
   if (!output_.start(OUT, depth_, error)) {
     modes_.leave();
     input_closed_ = true;
-    request_end();
+    machine().request_end();
     return;
   }
   graphics_ = true;
-  output_.show(screen(), palette());  // the cleared screen, until the first frame
+  output_.show(cleared);  // the cleared screen, until the first frame
 }
 
 void Terminal::give_back() {
@@ -92,24 +87,16 @@ void Terminal::give_back() {
   graphics_ = false;
 }
 
-void Terminal::load_palette(Palette pal) {
-  Machine::load_palette(pal);
-  if (graphics_) output_.show(screen(), palette());
-}
 
 void Terminal::wait_retrace() {
   if (graphics_) timer_.wait();
 }
 
-void Terminal::copy_frame(Frame frame) {
-  Machine::copy_frame(frame);
-  if (graphics_) output_.show(screen(), palette());
+void Terminal::show(const Picture& picture) {
+  if (graphics_) output_.show(picture);
 }
 
-int Terminal::peek_key() {
-  read_keys();
-  return Machine::peek_key();
-}
+void Terminal::take_events() { read_keys(); }
 
 // Whatever the terminal has sent, without waiting for more.
 void Terminal::read_keys() {
@@ -123,13 +110,13 @@ void Terminal::read_keys() {
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) break;
     if (n <= 0) {  // hung up
       input_closed_ = true;
-      request_end();
+      machine().request_end();
       break;
     }
     keys_.feed(std::string_view(bytes, static_cast<size_t>(n)), monotonic_ns(), presses_);
   }
   keys_.expire(monotonic_ns(), presses_);
-  for (const KeyPress& p : presses_) press(p);
+  for (const KeyPress& p : presses_) machine().press(p);
 }
 
 }  // namespace velmic

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/common/machine.h"
+#include "machine/common/display.h"
 #include "machine/host/retrace_timer.h"
 #include "machine/terminal/terminal_keys.h"
 #include "machine/terminal/terminal_modes.h"
@@ -20,22 +20,21 @@
 
 namespace velmic {
 
-class Terminal final : public Machine {
+class Terminal final : public Display {
  public:
   // Null, with `error` set to one line, when standard input or output is
   // not a terminal.
-  static std::unique_ptr<Terminal> open(const Options& options, BreakSource& breaks, TickSource& ticks, std::string& error);
+  static std::unique_ptr<Terminal> open(std::string& error);
   ~Terminal() override;
 
-  void set_video_mode(VideoMode mode) override;
-  void load_palette(Palette pal) override;
+  void mode_set(VideoMode mode, const Picture& cleared) override;
+  void show(const Picture& picture) override;
   void wait_retrace() override;
-  void copy_frame(Frame frame) override;
-  int peek_key() override;
+  void take_events() override;
 
  private:
-  Terminal(const Options& options, BreakSource& breaks, TickSource& ticks, ColourDepth depth);
-  void take_over();
+  explicit Terminal(ColourDepth depth) : depth_(depth) {}
+  void take_over(const Picture& cleared);
   void give_back();
   void read_keys();
 

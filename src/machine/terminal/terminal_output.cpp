@@ -66,12 +66,8 @@ bool TerminalOutput::start(int fd, ColourDepth depth, std::string& error) {
   return true;
 }
 
-void TerminalOutput::show(const std::array<uint8_t, SCREEN_BYTES>& screen,
-                          const std::array<uint8_t, PALETTE_BYTES>& dac) {
-  Picture& picture = pictures_.back();
-  picture.pixels = screen;
-  picture.palette = dac;
-  pictures_.publish();
+void TerminalOutput::show(const Picture& picture) {
+  pictures_.publish(picture);
   wake();
 }
 

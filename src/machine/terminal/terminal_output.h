@@ -37,8 +37,8 @@ class TerminalOutput {
   // Starts the thread on the terminal at `fd` (its own descriptor for it
   // stays non-blocking). SIGWINCH must be blocked in every thread.
   bool start(int fd, ColourDepth depth, std::string& error);
-  // The frame to show next, and the palette it is in.
-  void show(const std::array<uint8_t, SCREEN_BYTES>& screen, const std::array<uint8_t, PALETTE_BYTES>& dac);
+  // The frame to show next, with the palette it is in.
+  void show(const Picture& picture);
   // Joined before it returns; what the terminal was sent may end inside an
   // escape sequence.
   void stop();

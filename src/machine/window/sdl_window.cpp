@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "machine/common/fit.h"
+#include "machine/common/machine.h"
 #include "machine/host/desktop.h"
 #include "machine/host/environment.h"
 #include "machine/window/sdl_keys.h"
@@ -127,38 +128,47 @@ SDL_Rect picture_rect(int width, int height) {
   return SDL_Rect{r.x, r.y, r.w, r.h};
 }
 
-ScreenBox changed_box(Frame before, Frame after, ChangedRows& rows) {
-  ScreenBox box{SCREEN_W, SCREEN_H, 0, 0};
-  for (int y = 0; y < SCREEN_H; ++y) {
-    const uint8_t* a = before.data() + y * SCREEN_W;
-    const uint8_t* b = after.data() + y * SCREEN_W;
-    rows[static_cast<size_t>(y)] = {};
-    if (std::memcmp(a, b, SCREEN_W) == 0) continue;
-    int first = 0, last = SCREEN_W;
-    while (a[first] == b[first]) ++first;
-    while (a[last - 1] == b[last - 1]) --last;
-    rows[static_cast<size_t>(y)] = {first, last};
-    box = {std::min(box.x0, first), std::min(box.y0, y), std::max(box.x1, last), y + 1};
-  }
-  return box.y1 == 0 ? ScreenBox{} : box;
+// One row: its new colours in, the columns that changed found from both
+// ends (the lookup and the comparison each a flat loop of their own).
+ScreenSpan expand_row(const uint8_t* indices, const PixelTable& colours, uint32_t* row) {
+  std::array<uint32_t, SCREEN_W> fresh;
+  for (int x = 0; x < SCREEN_W; ++x) fresh[static_cast<size_t>(x)] = colours[indices[x]];
+  if (std::memcmp(fresh.data(), row, sizeof fresh) == 0) return {};
+  int first = 0, last = SCREEN_W;
+  while (fresh[static_cast<size_t>(first)] == row[first]) ++first;
+  while (fresh[static_cast<size_t>(last) - 1] == row[last - 1]) --last;
+  std::memcpy(row + first, fresh.data() + first, static_cast<size_t>(last - first) * sizeof(uint32_t));
+  return {first, last};
 }
 
-SDL_Rect scaled_part(const SDL_Rect& where, const ScreenBox& box) {
+ScreenRect expand_changes(const Picture& picture, const ScreenRect& rows, const PixelTable& colours,
+                          std::array<uint32_t, SCREEN_BYTES>& expanded, ChangedRows& changed) {
+  changed.fill({});
+  ScreenRect box;
+  const ScreenRect on = rows.on_screen();
+  for (int y = on.y0; y < on.y1; ++y) {
+    const size_t start = static_cast<size_t>(y) * SCREEN_W;
+    const ScreenSpan span = expand_row(picture.pixels.data() + start, colours, expanded.data() + start);
+    changed[static_cast<size_t>(y)] = span;
+    box = box.united(ScreenRect{span.x0, y, span.x1, y + 1});
+  }
+  return box;
+}
+
+SDL_Rect scaled_part(const SDL_Rect& where, const ScreenRect& box) {
   if (box.empty()) return SDL_Rect{where.x, where.y, 0, 0};
   const int x0 = first_showing(box.x0, where.w, SCREEN_W), x1 = first_showing(box.x1, where.w, SCREEN_W);
   const int y0 = first_showing(box.y0, where.h, SCREEN_H), y1 = first_showing(box.y1, where.h, SCREEN_H);
   return SDL_Rect{where.x + x0, where.y + y0, x1 - x0, y1 - y0};
 }
 
-std::unique_ptr<SdlWindow> SdlWindow::open(const Options& options, BreakSource& breaks, TickSource& ticks,
-                                           std::string& error) {
-  std::unique_ptr<SdlWindow> window(new SdlWindow(options, breaks, ticks));
+std::unique_ptr<SdlWindow> SdlWindow::open(const Options& options, std::string& error) {
+  std::unique_ptr<SdlWindow> window(new SdlWindow(options));
   if (!window->create(options, error)) return nullptr;
   return window;
 }
 
-SdlWindow::SdlWindow(const Options& options, BreakSource& breaks, TickSource& ticks)
-    : DisplayMachine(options, breaks, ticks) {}
+SdlWindow::SdlWindow(const Options& options) : DisplayThread(options.window.display_rate) {}
 
 SdlWindow::~SdlWindow() {
   if (texture_) SDL_DestroyTexture(texture_);
@@ -248,7 +258,7 @@ bool SdlWindow::use_window_surface() {
   return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
 }
 
-void SdlWindow::show(bool shown) {
+void SdlWindow::set_shown(bool shown) {
   redraw_all_ = true;
   if (shown) SDL_ShowWindow(window_);
   else SDL_HideWindow(window_);
@@ -257,17 +267,26 @@ void SdlWindow::show(bool shown) {
 void SdlWindow::present(const Picture& picture) {
   expand(picture);
   if (renderer_) draw_with_renderer();
-  else draw_in_surface(picture);
+  else draw_in_surface();
   check_vsync();
 }
 
-// The picture in 32-bit pixels, once per picture however often it is shown.
+// The picture's changed rows in 32-bit pixels, once per picture however
+// often it is shown; only the pixels whose colour is new go on.
 void SdlWindow::expand(const Picture& picture) {
   if (picture.version == expanded_version_) return;
-  colours_ = make_pixel_table(picture.palette);
-  expand_frame(picture.pixels, colours_, picture_);
-  if (texture_) SDL_UpdateTexture(texture_, nullptr, picture_.data(), SCREEN_W * sizeof(uint32_t));
+  if (picture.palette != colours_palette_ || expanded_version_ == 0) {
+    colours_ = make_pixel_table(picture.palette);
+    colours_palette_ = picture.palette;
+  }
+  const ScreenRect rows = expanded_version_ == 0 ? ScreenRect::whole() : picture.changed;
+  const ScreenRect box = expand_changes(picture, rows, colours_, picture_, changed_rows_);
+  changed_box_ = changed_box_.united(box);
   expanded_version_ = picture.version;
+  if (!texture_ || box.empty()) return;
+  const SDL_Rect part{box.x0, box.y0, box.width(), box.height()};
+  const uint32_t* first = picture_.data() + box.y0 * SCREEN_W + box.x0;
+  SDL_UpdateTexture(texture_, &part, first, SCREEN_W * sizeof(uint32_t));
 }
 
 void SdlWindow::draw_with_renderer() {
@@ -282,24 +301,30 @@ void SdlWindow::draw_with_renderer() {
 
 // Only what changed since the last present is drawn again: the window keeps
 // its pixels (until a resize or an expose, which redraw it all).
-void SdlWindow::draw_in_surface(const Picture& picture) {
+void SdlWindow::draw_in_surface() {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);  // remade by SDL after a resize
-  if (!surface || surface->format->BytesPerPixel != 4) return;
+  if (!surface || surface->format->BytesPerPixel != 4) {
+    redraw_all_ = true;  // what changed is not drawn anywhere
+    return;
+  }
   const SDL_Rect where = picture_rect(surface->w, surface->h);
   const bool whole = redraw_all_ || surface != drawn_surface_ || surface->w != drawn_size_.first ||
-                     surface->h != drawn_size_.second || picture.palette != drawn_palette_;
+                     surface->h != drawn_size_.second;
   SDL_Rect part = where;
   if (whole) changed_rows_.fill({0, SCREEN_W});
-  else part = scaled_part(where, changed_box(drawn_pixels_, picture.pixels, changed_rows_));
+  else part = scaled_part(where, changed_box_);
   if (whole) draw_bars(surface, where);
   if (part.w > 0 && part.h > 0) {
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+      redraw_all_ = true;
+      return;
+    }
     scale_picture(picture_, static_cast<uint8_t*>(surface->pixels), surface->pitch, where, changed_rows_,
                   first_column_);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   }
-  drawn_pixels_ = picture.pixels;
-  drawn_palette_ = picture.palette;
+  changed_rows_.fill({});
+  changed_box_ = ScreenRect{};
   drawn_surface_ = surface;
   drawn_size_ = {surface->w, surface->h};
   redraw_all_ = false;
@@ -332,7 +357,7 @@ void SdlWindow::check_vsync() {
   last_present_cpu_ns_ = cpu;
 }
 
-void SdlWindow::take_events() {
+void SdlWindow::take_window_events() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) take_event(event);
 }
@@ -343,14 +368,14 @@ void SdlWindow::take_event(const SDL_Event& event) {
     redraw_all_ = true;
   if (event.type == SDL_KEYDOWN) take_key(event.key);
   else if (event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
-    request_end();
+    machine().request_end();
 }
 
 // Typematic repeats are keystrokes, as on the PC. The keys that switch full
 // screen are the window's alone.
 void SdlWindow::take_key(const SDL_KeyboardEvent& key) {
   if (!switches_full_screen(key.keysym)) {
-    press(key_press(key.keysym.scancode, key.keysym.mod));
+    machine().press(key_press(key.keysym.scancode, key.keysym.mod));
     return;
   }
   if (key.repeat) return;

@@ -7,7 +7,7 @@
 // program sets mode 13h, and the switch back to text mode hides it. Closing it
 // acts as the exit key; F11 and Alt+Enter switch full screen on and off.
 //
-// The frame loop runs beside the window (see display_machine.h): this thread
+// The frame loop runs beside the window (see display_thread.h): this thread
 // handles SDL's events and presents. A GPU draws the picture and presents at
 // the display's vsync. Where OpenGL is only a software rasteriser (a virtual X
 // server, a machine without GPU drivers) the picture is scaled here into the
@@ -25,8 +25,9 @@
 #include <string>
 #include <vector>
 
+#include "machine/common/options.h"
 #include "machine/common/pixels.h"
-#include "machine/window/display_machine.h"
+#include "machine/window/display_thread.h"
 #include "machine/window/sdl_vsync.h"
 
 namespace velmic {
@@ -45,46 +46,41 @@ bool switches_full_screen(const SDL_Keysym& key);
 // largest 4:3 rectangle that fits, centred (fit_4_3).
 SDL_Rect picture_rect(int width, int height);
 
-// Screen pixels x0 <= x < x1, y0 <= y < y1; empty when x0 >= x1.
-struct ScreenBox {
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  bool empty() const { return x0 >= x1 || y0 >= y1; }
-};
-
 // Screen columns x0 <= x < x1 of one row; empty when x0 >= x1.
 struct ScreenSpan {
   int x0 = 0, x1 = 0;
 };
 using ChangedRows = std::array<ScreenSpan, SCREEN_H>;
 
-// The screen pixels that differ between two pictures, in one box; `rows`
-// gets those of each row.
-ScreenBox changed_box(Frame before, Frame after, ChangedRows& rows);
+// The picture's pixels in `rows` as 0xFFRRGGBB, into `expanded`, which held
+// the picture before: `changed` gets the columns of each row whose colour
+// is new (the rows outside `rows` none), and the result is their box.
+ScreenRect expand_changes(const Picture& picture, const ScreenRect& rows, const PixelTable& colours,
+                          std::array<uint32_t, SCREEN_BYTES>& expanded, ChangedRows& changed);
 // The pixels of the picture shown at `where` (nearest-neighbour) that show a
 // screen pixel of `box`.
-SDL_Rect scaled_part(const SDL_Rect& where, const ScreenBox& box);
+SDL_Rect scaled_part(const SDL_Rect& where, const ScreenRect& box);
 
-class SdlWindow final : public DisplayMachine {
+class SdlWindow final : public DisplayThread {
  public:
   // Null, with `error` set to one line, when no window can be opened.
-  static std::unique_ptr<SdlWindow> open(const Options& options, BreakSource& breaks, TickSource& ticks,
-                                         std::string& error);
+  static std::unique_ptr<SdlWindow> open(const Options& options, std::string& error);
   ~SdlWindow() override;
 
  private:
-  SdlWindow(const Options& options, BreakSource& breaks, TickSource& ticks);
+  explicit SdlWindow(const Options& options);
   bool create(const Options& options, std::string& error);
   bool choose_drawing(std::string& error);
   bool use_window_surface();
 
-  void show(bool shown) override;
+  void set_shown(bool shown) override;
   void present(const Picture& picture) override;
   bool vsync_paces() override { return vsync_; }
-  void take_events() override;
+  void take_window_events() override;
 
   void expand(const Picture& picture);
   void draw_with_renderer();
-  void draw_in_surface(const Picture& picture);
+  void draw_in_surface();
   void draw_bars(SDL_Surface* surface, const SDL_Rect& where);
   void check_vsync();
   void take_event(const SDL_Event& event);
@@ -96,12 +92,12 @@ class SdlWindow final : public DisplayMachine {
   bool video_started_ = false;
   uint64_t expanded_version_ = 0;          // the picture now in picture_ (and the texture)
   PixelTable colours_{};                   // the picture's palette as 0xFFRRGGBB pixels
+  std::array<uint8_t, PALETTE_BYTES> colours_palette_{};  // the palette colours_ was made of
   std::array<uint32_t, SCREEN_BYTES> picture_{};  // the picture in those pixels
   std::vector<int> first_column_;          // per screen column, the first scaled column showing it
-  ChangedRows changed_rows_{};              // what changed since that picture
-  std::array<uint8_t, SCREEN_BYTES> drawn_pixels_{};    // the picture the window surface shows
-  std::array<uint8_t, PALETTE_BYTES> drawn_palette_{};  // and its palette
-  const SDL_Surface* drawn_surface_ = nullptr;  // that surface
+  ChangedRows changed_rows_{};             // what the last expand changed
+  ScreenRect changed_box_;                 // and their box; not yet drawn in the surface
+  const SDL_Surface* drawn_surface_ = nullptr;  // the surface drawn in
   std::pair<int, int> drawn_size_{};        // and its size
   bool redraw_all_ = true;                  // the window's pixels were lost (or never drawn)
   bool vsync_ = false;                     // presents wait for the display's vsync

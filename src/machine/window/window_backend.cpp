@@ -67,8 +67,8 @@ std::string why_no_window() {
   return why_no_desktop();
 }
 
-std::unique_ptr<Machine> open_window(const Options& options, BreakSource& breaks, TickSource& ticks, std::string& error) {
-  return SdlWindow::open(options, breaks, ticks, error);
+std::unique_ptr<Display> open_window(const Options& options, std::string& error) {
+  return SdlWindow::open(options, error);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// A backend with a display: the frame loop on a thread of its own, the PC's
-// processor, and the thread that calls run() as the VGA.
+// A display with a loop of its own: the frame loop on a thread of its own,
+// the PC's processor, and the thread that calls run() as the VGA.
 //
 // The frame loop's retrace wait is a 70.086 Hz timer, the VGA's mode 13h,
 // whatever the display's refresh rate. Each finished frame goes into a triple
@@ -22,38 +22,38 @@
 #include <functional>
 #include <mutex>
 
-#include "machine/common/machine.h"
+#include "machine/common/display.h"
 #include "machine/common/picture.h"
 #include "machine/host/retrace_timer.h"
 
 namespace velmic {
 
-class DisplayMachine : public Machine {
+class DisplayThread : public Display {
  public:
-  DisplayMachine(const Options& options, BreakSource& breaks, TickSource& ticks);
+  // With `display_rate`, the retrace wait is the display's vsync where it paces.
+  explicit DisplayThread(bool display_rate) : display_rate_(display_rate) {}
 
   // Runs `program` (the frame loop) on a thread of its own and the display on
   // this one, until the program has returned.
   void run(const std::function<void()>& program) override;
 
   // The frame loop's side.
-  void set_video_mode(VideoMode mode) override;
-  void load_palette(Palette pal) override;
+  void mode_set(VideoMode mode, const Picture& cleared) override;
+  void show(const Picture& picture) override;
   void wait_retrace() override;
-  void copy_frame(Frame frame) override;
 
  protected:
   // The display's side, called only on the thread that called run().
-  virtual void show(bool shown) = 0;  // mode 13h shows the display, text mode hides it
+  virtual void set_shown(bool shown) = 0;  // mode 13h shows the display, text mode hides it
   // Puts `picture` on the display; where presents wait for vsync, returns at
   // the display's next vsync.
   virtual void present(const Picture& picture) = 0;
   // Whether present() waits for the display's vsync. May turn false for good
   // once presents have turned out not to wait.
   virtual bool vsync_paces() = 0;
-  // Handles the window system's events that have come (its keys go to
-  // press(), its close button to request_end()); returns at once.
-  virtual void take_events() = 0;
+  // Handles the window system's events that have come (its keys go to the
+  // machine's press(), its close button to request_end()); returns at once.
+  virtual void take_window_events() = 0;
 
  private:
   // Longest sleep of the display thread between two looks at the window
@@ -72,7 +72,7 @@ class DisplayMachine : public Machine {
 
   void wake();
   void wait_for_wake(std::chrono::milliseconds timeout);
-  void publish_screen();
+  void publish(const Picture& picture);
   void show_pictures();
   Requests take_requests();
   void apply_mode(const Requests& requests);

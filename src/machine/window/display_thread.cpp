@@ -1,4 +1,4 @@
-#include "machine/window/display_machine.h"
+#include "machine/window/display_thread.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,10 +6,7 @@
 
 namespace velmic {
 
-DisplayMachine::DisplayMachine(const Options& options, BreakSource& breaks, TickSource& ticks)
-    : Machine(options, breaks, ticks), display_rate_(options.window.display_rate) {}
-
-void DisplayMachine::run(const std::function<void()>& program) {
+void DisplayThread::run(const std::function<void()>& program) {
   {
     std::lock_guard lock(mutex_);
     vsync_ = vsync_paces();
@@ -28,10 +25,9 @@ void DisplayMachine::run(const std::function<void()>& program) {
 
 // --- the frame loop's side
 
-void DisplayMachine::set_video_mode(VideoMode mode) {
-  Machine::set_video_mode(mode);
+void DisplayThread::mode_set(VideoMode mode, const Picture& cleared) {
   graphics_ = mode == VideoMode::Graphics;
-  if (graphics_) publish_screen();  // the cleared screen, until the first frame
+  if (graphics_) publish(cleared);  // the cleared screen, until the first frame
   std::unique_lock lock(mutex_);
   want_shown_ = graphics_;
   const uint64_t request = ++mode_request_;
@@ -43,42 +39,33 @@ void DisplayMachine::set_video_mode(VideoMode mode) {
   changed_.wait_for(lock, MODE_SET_WAIT, [&] { return mode_done_ >= request; });
 }
 
-void DisplayMachine::load_palette(Palette pal) {
-  Machine::load_palette(pal);
-  if (graphics_) publish_screen();  // the DAC changes the colours on the screen at once
-}
+void DisplayThread::show(const Picture& picture) { publish(picture); }
 
-void DisplayMachine::wait_retrace() {
+void DisplayThread::wait_retrace() {
   if (!graphics_) return;
   if (display_rate_ && wait_for_vsync()) return;
   timer_.wait();
 }
 
-void DisplayMachine::copy_frame(Frame frame) {
-  Machine::copy_frame(frame);
-  if (graphics_) publish_screen();
-}
-
 // The screen as it is now becomes the newest picture: the one copy a frame
-// takes on its way to the display.
-void DisplayMachine::publish_screen() {
-  Picture& picture = pictures_.back();
-  picture.version = ++version_;
-  copy_picture(picture);
-  pictures_.publish();
+// takes on its way from the machine to the display thread (of the rows that
+// changed).
+void DisplayThread::publish(const Picture& picture) {
+  pictures_.publish(picture);
+  version_ = picture.version;
   wake();
 }
 
 // With --display-rate and a vsync that paces: the retrace is over once the
 // last picture handed over has been presented. False when vsync does not
 // pace (any more): the timer is the retrace.
-bool DisplayMachine::wait_for_vsync() {
+bool DisplayThread::wait_for_vsync() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return !vsync_ || presented_version_ >= version_; });
   return vsync_;
 }
 
-void DisplayMachine::wake() {
+void DisplayThread::wake() {
   {
     std::lock_guard lock(mutex_);
     woken_ = true;
@@ -88,7 +75,7 @@ void DisplayMachine::wake() {
 
 // --- the display's side
 
-void DisplayMachine::wait_for_wake(std::chrono::milliseconds timeout) {
+void DisplayThread::wait_for_wake(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
   wake_.wait_for(lock, timeout, [&] { return woken_; });
   woken_ = false;
@@ -97,11 +84,11 @@ void DisplayMachine::wait_for_wake(std::chrono::milliseconds timeout) {
 // The VGA: where vsync paces (and the frame loop does not wait for it), the
 // newest picture at every vsync, again if nothing newer came; else each new
 // picture as it comes.
-void DisplayMachine::show_pictures() {
+void DisplayThread::show_pictures() {
   for (;;) {
     const bool every_vsync = shown_ && !display_rate_ && vsync_paces();
     if (!every_vsync && !pictures_.has_newer()) wait_for_wake(EVENT_POLL);
-    take_events();
+    take_window_events();
     const Requests requests = take_requests();
     apply_mode(requests);
     if (requests.program_done) return;
@@ -113,7 +100,7 @@ void DisplayMachine::show_pictures() {
   }
 }
 
-DisplayMachine::Requests DisplayMachine::take_requests() {
+DisplayThread::Requests DisplayThread::take_requests() {
   std::lock_guard lock(mutex_);
   Requests requests;
   requests.program_done = program_done_;
@@ -122,9 +109,9 @@ DisplayMachine::Requests DisplayMachine::take_requests() {
   return requests;
 }
 
-void DisplayMachine::apply_mode(const Requests& requests) {
+void DisplayThread::apply_mode(const Requests& requests) {
   if (requests.mode_request == 0) return;
-  if (requests.shown != shown_) show(requests.shown);
+  if (requests.shown != shown_) set_shown(requests.shown);
   shown_ = requests.shown;
   if (shown_) {
     // The cleared screen is on the display before the mode set returns.
@@ -140,7 +127,7 @@ void DisplayMachine::apply_mode(const Requests& requests) {
   changed_.notify_all();
 }
 
-void DisplayMachine::presented(uint64_t version) {
+void DisplayThread::presented(uint64_t version) {
   {
     std::lock_guard lock(mutex_);
     presented_version_ = version;
