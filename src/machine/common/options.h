@@ -35,6 +35,14 @@ struct OptionSpec {
   // Its names in the help lines when not "name value": one line per form,
   // and `help` then has one line for each.
   std::string_view help_name = {};
+  // How it goes with the others, checked once every option is read (not
+  // when one asks for the usage or the version): the options one of which
+  // must be given with it ("--screenshot --record": either); the option of
+  // the run's last frame, which its own frame may not come after; whether
+  // its value is a file the run writes (no two of those may be one file).
+  std::string_view needs = {};
+  std::string_view no_later_than = {};
+  bool output = false;
 };
 
 // The window's own options.
@@ -47,6 +55,7 @@ struct WindowSettings {
   bool fullscreen = false;    // --fullscreen
   bool display_rate = false;  // --display-rate: the retrace wait is the display's vsync
   WindowSize size;            // --window-size: out of full screen
+  bool operator==(const WindowSettings&) const = default;
 };
 
 struct Options {
@@ -63,6 +72,7 @@ struct Options {
   uint32_t capture_4_3 = 0;                     // the captures at 4:3, this times 320 x 240; 0: as the screen
   std::string save_keys;                        // the keys typed, for --keys @FILE
   WindowSettings window;
+  bool operator==(const Options&) const = default;
 };
 
 // The options every backend takes, in the usage's order.

@@ -21,6 +21,7 @@ namespace velmic {
 struct ScriptedKey {
   uint64_t frame;
   uint8_t scan;
+  bool operator==(const ScriptedKey&) const = default;
 };
 
 // The longest run anyone can ask for, and the most keys a script may hold.

@@ -12,9 +12,16 @@
 
 namespace velmic {
 
+// An option as given: its entry and its value ("" for a flag).
+struct GivenOption {
+  const OptionSpec* option;
+  std::string value;
+};
+
 struct ParseResult {
   Options options;
-  std::string error;  // empty when the command line is good
+  std::vector<GivenOption> given;  // the options read, in order (not the backend's flag)
+  std::string error;               // empty when the command line is good
 };
 
 ParseResult parse_options(const std::vector<std::string>& args, BackendTable backends);
