@@ -134,17 +134,17 @@ SDL_Rect picture_rect(int width, int height) {
   return SDL_Rect{r.x, r.y, r.w, r.h};
 }
 
-// One row: its new colours in, the columns that changed found on the way.
+// One row: its new colours in, the columns that changed found from both
+// ends (the lookup and the comparison each a flat loop of their own).
 ScreenSpan expand_row(const uint8_t* indices, const PixelTable& colours, uint32_t* row) {
-  int first = SCREEN_W, last = 0;
-  for (int x = 0; x < SCREEN_W; ++x) {
-    const uint32_t colour = colours[indices[x]];
-    if (colour == row[x]) continue;
-    row[x] = colour;
-    first = std::min(first, x);
-    last = x + 1;
-  }
-  return first < last ? ScreenSpan{first, last} : ScreenSpan{};
+  std::array<uint32_t, SCREEN_W> fresh;
+  for (int x = 0; x < SCREEN_W; ++x) fresh[static_cast<size_t>(x)] = colours[indices[x]];
+  if (std::memcmp(fresh.data(), row, sizeof fresh) == 0) return {};
+  int first = 0, last = SCREEN_W;
+  while (fresh[static_cast<size_t>(first)] == row[first]) ++first;
+  while (fresh[static_cast<size_t>(last) - 1] == row[last - 1]) --last;
+  std::memcpy(row + first, fresh.data() + first, static_cast<size_t>(last - first) * sizeof(uint32_t));
+  return {first, last};
 }
 
 ScreenRect expand_changes(const Picture& picture, const ScreenRect& rows, const PixelTable& colours,
