@@ -116,9 +116,9 @@ TEST(Layering, TheReadmesTableGivesTheRoomsFromTheBottomUp) {
   EXPECT_EQ(order.back(), "launch");
   // Every folder of the layer is in it, once.
   for (const auto& entry : fs::directory_iterator(SOURCE / "src/machine")) {
-    if (entry.is_directory())
-      EXPECT_EQ(std::count(order.begin(), order.end(), entry.path().filename().string()), 1)
-          << entry.path().filename() << " in src/machine/README.md's table";
+    if (!entry.is_directory()) continue;
+    EXPECT_EQ(std::count(order.begin(), order.end(), entry.path().filename().string()), 1)
+        << entry.path().filename() << " in src/machine/README.md's table";
   }
 }
 

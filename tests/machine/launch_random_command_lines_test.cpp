@@ -30,7 +30,7 @@ namespace velmic {
 namespace {
 
 // What an option's value is, from its name in the usage: a flag has none.
-enum class Kind { Flag, Count, Keys, File, Size };
+enum class Kind { Flag, Count, Keys, File, Size, Scale };
 
 std::optional<Kind> kind_of(std::string_view value) {
   if (value.empty()) return Kind::Flag;
@@ -38,6 +38,7 @@ std::optional<Kind> kind_of(std::string_view value) {
   if (value == "LIST|@FILE") return Kind::Keys;
   if (value == "FILE") return Kind::File;
   if (value == "WxH") return Kind::Size;
+  if (value == "HOW") return Kind::Scale;
   return std::nullopt;
 }
 
@@ -143,6 +144,14 @@ const Expectation EXPECTATIONS[] = {
      }},
     {"--window-size",
      [](const Options& o, const Given& g) { return o.window.size == g.size ? "" : g.entry->name + ": another size"; }},
+    {"--scale",
+     [](const Options& o, const Given& g) {
+       const Scale named = g.value == "nearest" ? Scale::Nearest
+                           : g.value == "integer" ? Scale::Integer
+                           : g.value == "crt"     ? Scale::Crt
+                                                  : Scale::Sharp;
+       return o.window.scale == named ? "" : g.entry->name + ": another scale";
+     }},
     {"--fullscreen", [](const Options& o, const Given& g) { return held_flag(o.window.fullscreen, g); }},
     {"--vga-timing", [](const Options& o, const Given& g) { return held_flag(!o.window.display_rate, g); }},
     {"--display-rate", [](const Options& o, const Given& g) { return held_flag(o.window.display_rate, g); }},
@@ -414,6 +423,11 @@ class CommandLines {
           g.value = random_name();
           if (output(e) && has_file(g.value)) continue;  // two outputs may not share a file
           break;
+        case Kind::Scale: {
+          static const char* const scales[] = {"sharp", "nearest", "integer", "crt"};
+          g.value = pick(scales);
+          break;
+        }
       }
       given.push_back(std::move(g));
     }
@@ -447,6 +461,7 @@ class CommandLines {
       case Kind::Size: return "640x480";
       case Kind::Keys: return key_list(random_keys(1 + below(5)));
       case Kind::File: return "taken.png";
+      case Kind::Scale: return "crt";
     }
     return "";
   }
@@ -455,7 +470,8 @@ class CommandLines {
   static uint64_t odds(const Entry& e) {
     switch (e.kind) {
       case Kind::Count:
-      case Kind::Size: return 2;
+      case Kind::Size:
+      case Kind::Scale: return 2;
       case Kind::Keys:
       case Kind::File: return 3;
       case Kind::Flag: return e.own ? 4 : 10;
