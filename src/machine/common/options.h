@@ -49,6 +49,7 @@ struct WindowSettings {
   bool fullscreen = false;    // --fullscreen
   bool display_rate = false;  // --display-rate: the retrace wait is the display's vsync
   WindowSize size;            // --window-size: out of full screen
+  std::string title = "velmic";  // no option: the program's name (velmic-a, velmic-b), main() sets it
 };
 
 struct Options {

@@ -46,9 +46,10 @@ int main(int argc, char** argv) {
   prepare_process();
 
   const std::string program = program_name(argc > 0 ? argv[0] : nullptr);
-  const ParseResult parsed = parse_options(std::vector<std::string>(argv + 1, argv + argc), backends());
+  ParseResult parsed = parse_options(std::vector<std::string>(argv + 1, argv + argc), backends());
   if (!parsed.error.empty())
     return refuse(program, parsed.error + " (see --help)");
+  parsed.options.window.title = NAME;  // the window is titled with the variant's name, whatever argv[0] says
   const Options& options = parsed.options;
   if (options.help) {
     std::fputs(usage(program, backends()).c_str(), stdout);
