@@ -28,6 +28,15 @@ expected=$({
     ./usr/share/icons/hicolor/256x256/apps/velmic.png \
     ./usr/share/man/man6/velmic-a.6.gz ./usr/share/man/man6/velmic-b.6.gz
   for f in docs/*; do [ "$f" = docs/velmic-a.gif ] || echo "./usr/share/doc/velmic/$f"; done
+  # The libretro cores, built where the libretro header is.
+  if [ -f /usr/include/libretro-common/libretro.h ]; then
+    triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+    for core in velmic_a_libretro velmic_b_libretro; do
+      echo "./usr/lib/$triplet/libretro/$core.so"
+      echo "./usr/share/libretro/info/$core.info"
+    done
+    echo ./usr/share/lintian/overrides/velmic
+  fi
 } | sort)
 listing=$(dpkg-deb -c "$deb")
 files=$(awk '$1 !~ /^d/ {print $6}' <<<"$listing" | sort)
