@@ -2,7 +2,7 @@
 # and scripts/make_package.sh.
 BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libpng-dev libgif-dev)
 TEST_PACKAGES=(libgtest-dev tmux clang libclang-rt-14-dev xvfb xdotool x11-utils imagemagick libx11-dev gifsicle libmpfr-dev openbox weston
-               desktop-file-utils groff-base)
+               desktop-file-utils groff-base python3-pil ffmpeg)
 # The Debian package's build (dpkg-shlibdeps finds its dependencies).
 PACKAGE_PACKAGES=(dpkg-dev)
 # The 64-bit ARM cross build and the emulator its tests run under.

@@ -6,8 +6,6 @@
 namespace velmic {
 
 std::unique_ptr<GifSink> GifSink::open(const std::string& path, std::string& error, CaptureSize size) {
-  error = check_capture_name(path, "a recording", "GIF", "gif");
-  if (!error.empty()) return nullptr;
   auto encoder = std::make_unique<GifEncoder>(size);
   if (!encoder->open(path, error)) return nullptr;
   try {

@@ -30,7 +30,7 @@ class GifSink final : public FrameSink {
   static constexpr size_t QUEUE_FRAMES = 16;
 
   // Frames written at `size`. Null, with `error` set, when the file cannot
-  // be written or its name is not a GIF's.
+  // be written (open_recording checks the name).
   static std::unique_ptr<GifSink> open(const std::string& path, std::string& error, CaptureSize size = {});
   explicit GifSink(std::unique_ptr<GifEncoder> encoder);
   ~GifSink() override;  // an unfinished recording is discarded

@@ -1,0 +1,16 @@
+// --record: the recording its name asks for (capture.h: recording_format).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "machine/common/sink.h"
+#include "machine/files/capture.h"
+
+namespace velmic {
+
+// Null, with `error` set to one line, when the name is no recording's, this
+// build cannot write its format, or the file cannot be written.
+std::unique_ptr<FrameSink> open_recording(const std::string& path, std::string& error, CaptureSize size = {});
+
+}  // namespace velmic
