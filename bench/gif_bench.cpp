@@ -4,8 +4,6 @@
 // their own; this is their whole cost a frame.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,23 +30,21 @@ std::vector<Picture> one_turn(Variant variant) {
 
 void BM_GifEncode(benchmark::State& state, Variant variant) {
   const std::vector<Picture> frames = one_turn(variant);
-  const std::string path = (std::filesystem::temp_directory_path() / "velmic-bench.gif").string();
-  uintmax_t bytes = 0;
+  size_t bytes = 0;
   for (auto _ : state) {
     GifEncoder encoder;
-    std::string error;
-    if (!encoder.open(path, error)) {
-      state.SkipWithError(error.c_str());
+    bytes = 0;
+    for (const Picture& frame : frames) {
+      encoder.add(frame);
+      bytes += encoder.bytes().size();
+      encoder.bytes().clear();  // as the sink takes them to the file
+    }
+    if (!encoder.finish()) {
+      state.SkipWithError("no GIF");
       return;
     }
-    for (const Picture& frame : frames) encoder.add(frame);
-    if (!encoder.finish(error)) {
-      state.SkipWithError(error.c_str());
-      return;
-    }
-    bytes = std::filesystem::file_size(path);
+    bytes += encoder.bytes().size();
   }
-  std::filesystem::remove(path);
   state.counters["bytes"] = static_cast<double>(bytes);
   state.counters["frames"] = TURN_FRAMES;
 }

@@ -69,16 +69,6 @@ TEST(Apng, TurnIsAtMostTwoFifthsOfTheGif) {
   }
 }
 
-// The rows that differ between two frames, as the machine says them: whole
-// rows, nothing beyond.
-ScreenRect rows_changed(const Pixels& before, const Pixels& after) {
-  int first = SCREEN_H, end = 0;
-  for (int y = 0; y < SCREEN_H; ++y)
-    if (!std::equal(before.begin() + y * SCREEN_W, before.begin() + (y + 1) * SCREEN_W, after.begin() + y * SCREEN_W))
-      first = std::min(first, y), end = y + 1;
-  return first < end ? ScreenRect::rows(first, end) : ScreenRect{};
-}
-
 struct Block {
   int x, y, w, h;
   bool on_zero = false;  // on a screen of index 0, else of every other index
