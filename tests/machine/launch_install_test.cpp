@@ -55,6 +55,12 @@ TEST_F(Installed, EveryFileInItsPlace) {
       "share/applications/velmic-b.desktop",
       "share/icons/hicolor/256x256/apps/velmic.png",
   };
+#ifdef VELMIC_LIBRETRO_DIR  // the libretro cores, where they are built
+  for (const char* core : {"velmic_a_libretro", "velmic_b_libretro"}) {
+    expected.insert(std::string(VELMIC_LIBRETRO_DIR) + "/" + core + ".so");
+    expected.insert(std::string("share/libretro/info/") + core + ".info");
+  }
+#endif
   for (const auto& e : fs::directory_iterator(fs::path(VELMIC_SOURCE_DIR) / "docs"))
     expected.insert("share/doc/velmic/docs/" + e.path().filename().string());
   std::set<std::string> installed;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/common/fit.h"
 #include "machine/keys/scripted_keys.h"
 
 namespace velmic {
@@ -44,6 +45,7 @@ struct WindowSize {
 };
 
 struct WindowSettings {
+  Scale scale = Scale::Sharp; // --scale
   bool fullscreen = false;    // --fullscreen
   bool display_rate = false;  // --display-rate: the retrace wait is the display's vsync
   WindowSize size;            // --window-size: out of full screen

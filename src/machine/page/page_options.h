@@ -13,13 +13,13 @@ namespace velmic {
 
 enum class Pacing : uint8_t {
   Display,  // the browser's animation frames: the display's refresh
-  Vga,      // 70.086 Hz, mode 13h's refresh
+  Vga,      // 70.086 Hz, mode 13h's refresh (the default, as the window's)
   None,     // no wait at all, as --headless
 };
 
 struct PageOptions {
   char variant = 'a';                 // 'a' or 'b'
-  Pacing pacing = Pacing::Display;    // timing=display|vga|none
+  Pacing pacing = Pacing::Vga;        // timing=vga|display|none
   Options options;                    // frames, keys
   std::optional<uint64_t> pause_at;   // pause=N: hold the picture after frame N
   bool checksums = false;             // checksums=1: keep one of every frame shown

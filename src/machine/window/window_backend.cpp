@@ -1,4 +1,6 @@
 // The window's entry in the table of backends.
+#include <utility>
+
 #include "machine/common/backend.h"
 #include "machine/host/desktop.h"
 #include "machine/window/sdl_window.h"
@@ -42,7 +44,24 @@ std::string set_window_size(Options& o, std::string_view shown, const std::strin
   return "";
 }
 
+// The names --scale takes, in the usage's order.
+constexpr std::pair<std::string_view, Scale> SCALES[] = {
+    {"sharp", Scale::Sharp}, {"nearest", Scale::Nearest}, {"integer", Scale::Integer}, {"crt", Scale::Crt}};
+
+std::string set_scale(Options& o, std::string_view shown, const std::string& value) {
+  for (const auto& [name, scale] : SCALES)
+    if (value == name) {
+      o.window.scale = scale;
+      return "";
+    }
+  return std::string(shown) + ": '" + value + "' is not a scale (sharp, nearest, integer or crt)";
+}
+
 constexpr OptionSpec WINDOW_OPTIONS[] = {
+    {.name = "--scale",
+     .value = "HOW",
+     .help = "how the picture is scaled: sharp (the default), nearest, integer, crt",
+     .set = set_scale},
     {.name = "--fullscreen", .value = "", .help = "start the window full screen", .set = set_fullscreen},
     {.name = "--window-size",
      .value = "WxH",
