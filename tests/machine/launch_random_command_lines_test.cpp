@@ -340,7 +340,7 @@ class CommandLines {
         case 13: {
           const Entry* size = any_of_kind(Kind::Size);
           if (!size) continue;
-          static const char* const bad_sizes[] = {"640", "640x", "x480", "0x480", "640x0", "640X480", "640x480x2",
+          static const char* const bad_sizes[] = {"640", "640x", "x480", "0x480", "640x0", "640X", "640X480X2",
                                                   " 640x480", "-640x480", "640x99999999999999999999"};
           what = "a size that is not one";
           drop(size->name);
@@ -413,7 +413,7 @@ class CommandLines {
           break;
         case Kind::Size:
           g.size = {static_cast<int>(1 + below(e.most)), static_cast<int>(1 + below(chance(4) ? e.most : 1000))};
-          g.value = std::to_string(g.size.width) + "x" + std::to_string(g.size.height);
+          g.value = std::to_string(g.size.width) + (chance(4) ? "X" : "x") + std::to_string(g.size.height);
           break;
         case Kind::Keys:
           g.keys = random_keys(below(40));

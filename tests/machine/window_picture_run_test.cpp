@@ -86,6 +86,22 @@ TEST_F(WindowRun, ShowsThePresentedFramesScaledTo4By3AndLetterboxed) {
   }
 }
 
+// Each variant's window is titled with its program's name, as its class is
+// (the desktop entries' StartupWMClass).
+TEST_F(WindowRun, EachVariantIsTitledWithItsProgramsName) {
+  for (const auto& [path, name] : {std::pair{VELMIC_A_PATH, "velmic-a"}, std::pair{VELMIC_B_PATH, "velmic-b"}}) {
+    SCOPED_TRACE(name);
+    Child program(path, {}, environment());
+    XClient x(display_.name());
+    ASSERT_TRUE(x.connected());
+    const auto window = x.wait_for_window(program.pid());
+    ASSERT_TRUE(window) << program.err();
+    EXPECT_EQ(x.title_of(*window), name);
+    EXPECT_EQ(x.class_of(*window), name);
+    x.send_close(*window);
+    EXPECT_EQ(program.wait(20s), 1) << program.err();
+  }
+}
 
 // Under a real window manager (Debian's openbox) on a screen of 1600 x 1000:
 // the window is in a frame of the manager's, which decides its size.

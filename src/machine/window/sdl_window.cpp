@@ -134,8 +134,8 @@ bool SdlWindow::create(const Options& options, std::string& error) {
   video_started_ = true;
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.window.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow("velmic", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.window.size.width,
-                             options.window.size.height, flags);
+  window_ = SDL_CreateWindow(options.window.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             options.window.size.width, options.window.size.height, flags);
   if (!window_) {
     error = sdl_error("cannot open a window");
     return false;

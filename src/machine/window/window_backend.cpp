@@ -25,18 +25,20 @@ std::string set_display_rate(Options& o, std::string_view, const std::string&) {
 
 constexpr uint64_t MAX_WINDOW_SIDE = 16384;  // what X11 and the GPUs of today take
 
-// WIDTHxHEIGHT, each from 1.
+// WIDTHxHEIGHT (or WIDTHXHEIGHT), each side from 1 to MAX_WINDOW_SIDE.
 std::string set_window_size(Options& o, std::string_view shown, const std::string& value) {
   const std::string_view text = value;
-  const size_t x = text.find('x');
+  const size_t x = text.find_first_of("xX");
   const std::string_view w = text.substr(0, x), h = x == std::string_view::npos ? "" : text.substr(x + 1);
   uint64_t width = 0, height = 0;
   const WholeNumber w_number = parse_whole_number(w, width), h_number = parse_whole_number(h, height);
-  // A side of 0 is no size, even beside one too large; one beyond 64 bits is too large.
-  const bool fits = w_number == WholeNumber::Number && h_number == WholeNumber::Number;
-  if (w_number == WholeNumber::NotANumber || h_number == WholeNumber::NotANumber ||
-      (fits && (width == 0 || height == 0)))
+  if (w_number == WholeNumber::NotANumber || h_number == WholeNumber::NotANumber)
     return std::string(shown) + ": '" + value + "' is not WIDTHxHEIGHT (e.g. 1280x960)";
+  // Digits beyond 64 bits are too large, not no number.
+  const bool fits = w_number == WholeNumber::Number && h_number == WholeNumber::Number;
+  if (fits && (width == 0 || height == 0))
+    return std::string(shown) + ": " + value + " has a side of 0 (each side is from 1 to " +
+           std::to_string(MAX_WINDOW_SIDE) + ")";
   if (!fits || width > MAX_WINDOW_SIDE || height > MAX_WINDOW_SIDE)
     return std::string(shown) + ": " + value + " is too large (at most " + std::to_string(MAX_WINDOW_SIDE) +
            " a side)";
