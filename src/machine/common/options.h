@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "machine/common/fit.h"
@@ -36,6 +37,9 @@ struct OptionSpec {
   // Its names in the help lines when not "name value": one line per form,
   // and `help` then has one line for each.
   std::string_view help_name = {};
+  // It may be given in a settings file too: a preference, not what one run
+  // is to do (its keys, its files, its length).
+  bool in_settings = false;
 };
 
 // The window's own options.
@@ -49,6 +53,9 @@ struct WindowSettings {
   bool fullscreen = false;    // --fullscreen
   bool display_rate = false;  // --display-rate: the retrace wait is the display's vsync
   WindowSize size;            // --window-size: out of full screen
+  std::optional<std::pair<int, int>> position;  // --window-position: out of full screen; none: centred
+  bool remember = false;      // --remember-window: the next run starts as this one was left
+  std::string memory_file;    // no option: where it is remembered, "" when it is not (main() sets it)
   std::string title = "velmic";  // no option: the program's name (velmic-a, velmic-b), main() sets it
 };
 
@@ -65,6 +72,8 @@ struct Options {
   std::string record;                           // a GIF, an animated PNG or an MP4 (by its name)
   uint32_t capture_4_3 = 0;                     // the captures at 4:3, this times 320 x 240; 0: as the screen
   std::string save_keys;                        // the keys typed, for --keys @FILE
+  std::string config;                           // --config: the settings file instead of the usual one
+  bool no_config = false;                       // --no-config: no settings file
   WindowSettings window;
 };
 
