@@ -56,15 +56,15 @@ const FileCase FILE_CASES[] = {
 #if defined(VELMIC_HAS_WINDOW)
     {"fullscreen = yes\nscale = crt\nwindow-size = 1280x960\n", ""},
     {"fullscreen = no\nremember-window = on\nvga-timing = true\ndisplay-rate = false\n", ""},
-    {"window-position = -10,20\n", ""},
+    {"window-place = -10,20\n", ""},
     {"fullscreen = maybe\n", "line 1: fullscreen: 'maybe' is not yes or no"},
     {"fullscreen =\n", "line 1: fullscreen: '' is not yes or no"},
     {"fullscreen = YES\n", "line 1: fullscreen: 'YES' is not yes or no"},
     {"fulscreen = yes\n", "line 1: unknown setting 'fulscreen': did you mean fullscreen?"},
     {"scale = blurry\n", "line 1: scale: 'blurry' is not a scale (sharp, nearest, integer or crt)"},
     {"window-size = 1280\n", "line 1: window-size: '1280' is not WIDTHxHEIGHT (e.g. 1280x960)"},
-    {"window-position = 1,2,3\n",
-     "line 1: window-position: '1,2,3' is not X,Y (e.g. 100,50; each from -16384 to 16384)"},
+    {"window-place = 1,2,3\n",
+     "line 1: window-place: '1,2,3' is not X,Y (e.g. 100,50; each from -16384 to 16384)"},
     {"vga-timing = yes\ndisplay-rate = yes\n", "line 2: display-rate and vga-timing exclude each other"},
 #endif
 };
@@ -132,12 +132,12 @@ TEST(SettingsFile, AFlagOnTheCommandLineWinsOverTheOneItExcludes) {
 
 TEST(SettingsFile, TheWindowsMemoryGoesBeforeTheFileAndAfterTheCommandLine) {
   std::vector<Setting> memory, file;
-  ASSERT_EQ(parse_settings("window-size = 800x600\nwindow-position = 5,6\nfullscreen = no\n", backends(), memory),
+  ASSERT_EQ(parse_settings("window-size = 800x600\nwindow-place = 5,6\nfullscreen = no\n", backends(), memory),
             "");
   ASSERT_EQ(parse_settings("window-size = 1280x960\nfullscreen = yes\nscale = crt\n", backends(), file), "");
   std::vector<Setting> ranked = memory;
   ranked.insert(ranked.end(), file.begin(), file.end());
-  ParseResult parsed = parse_options({"--window-position", "7,8"}, backends());
+  ParseResult parsed = parse_options({"--window-place", "7,8"}, backends());
   apply_settings(parsed.options, parsed.given, ranked, *window());
   EXPECT_EQ(parsed.options.window.size, (WindowSize{800, 600}));
   EXPECT_FALSE(parsed.options.window.fullscreen) << "fullscreen = no remembered hides the file's yes";

@@ -76,7 +76,7 @@ TEST_F(WindowMemory, ARunResizedAndMovedStartsTheNextAtThatSizeAndPlace) {
   EXPECT_EQ(read_file(memory_),
             "# velmic-a: the window as the last run left it, read with remember-window = yes.\n"
             "# Written at the end of each such run; delete the file to forget it.\n"
-            "window-size = 800x600\nwindow-position = 100,80\nfullscreen = no\n");
+            "window-size = 800x600\nwindow-place = 100,80\nfullscreen = no\n");
   EXPECT_FALSE(leftover_temporaries(memory_));
   run({}, [&](XClient& x, XWindow w) {
     EXPECT_EQ(x.size(w), (std::pair{800, 600}));

@@ -53,7 +53,7 @@ struct WindowSettings {
   bool fullscreen = false;    // --fullscreen
   bool display_rate = false;  // --display-rate: the retrace wait is the display's vsync
   WindowSize size;            // --window-size: out of full screen
-  std::optional<std::pair<int, int>> position;  // --window-position: out of full screen; none: centred
+  std::optional<std::pair<int, int>> position;  // --window-place: out of full screen; none: centred
   bool remember = false;      // --remember-window: the next run starts as this one was left
   std::string memory_file;    // no option: where it is remembered, "" when it is not (main() sets it)
   std::string title = "velmic";  // no option: the program's name (velmic-a, velmic-b), main() sets it

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace velmic {
@@ -206,10 +207,16 @@ std::string usage(const std::string& program, BackendTable backends) {
     line_start = false;
   }
   text += "\n";
-  std::string own;
+  // The backends' own options, on lines of at most 100 characters.
+  std::string line;
   for (const Backend* b : backends)
-    for (const OptionSpec& o : b->options) own.append(" [").append(with_value(o)).append("]");
-  if (!own.empty()) text += "      " + own + "\n";
+    for (const OptionSpec& o : b->options) {
+      const std::string form = " [" + with_value(o) + "]";
+      if (!line.empty() && line.size() + form.size() > 100) text += std::exchange(line, "") + "\n";
+      if (line.empty()) line = "      ";
+      line += form;
+    }
+  if (!line.empty()) text += line + "\n";
   text +=
       "\n"
       "A Gouraud-shaded sphere lit by a point light. Arrows (or keypad 4 6 8 2)\n"

@@ -158,7 +158,7 @@ std::vector<Setting> window_memory(const std::string& path, BackendTable backend
   std::vector<Setting> read, kept;
   if (path.empty() || !read_settings(path, true, backends, read).empty()) return {};
   for (const Setting& s : read)
-    for (std::string_view name : {"--window-size", "--window-position", "--fullscreen"})
+    for (std::string_view name : {"--window-size", "--window-place", "--fullscreen"})
       if (s.option->name == name) kept.push_back(s);
   return kept;
 }

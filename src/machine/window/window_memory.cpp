@@ -13,7 +13,7 @@ std::string window_memory_text(std::string_view program, const WindowLeft& left)
                      "# Written at the end of each such run; delete the file to forget it.\n";
   text += "window-size = " + std::to_string(left.size.width) + "x" + std::to_string(left.size.height) + "\n";
   if (left.position)
-    text += "window-position = " + std::to_string(left.position->first) + "," +
+    text += "window-place = " + std::to_string(left.position->first) + "," +
             std::to_string(left.position->second) + "\n";
   text += std::string("fullscreen = ") + (left.fullscreen ? "yes" : "no") + "\n";
   return text;
