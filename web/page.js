@@ -588,6 +588,12 @@
     }
   }
 
+  // The served page is kept by a service worker, to run offline and to be
+  // installed (velmic.webmanifest); velmic.html, from the disk, needs none.
+  function keepForOffline() {
+    navigator.serviceWorker?.register('service-worker.js').catch(error => console.warn('velmic: not kept offline:', error));
+  }
+
   const page = new Page();
   window.velmic = page.view();
   page.listen();
@@ -596,6 +602,7 @@
   createVelmic({ page }).then(module => {
     page.module = module;
     page.run();
+    if (!oneFile) keepForOffline();
   }, error => page.failed(location.protocol === 'file:' && !oneFile
     ? `${FROM_DISK_HINT}\n\n(${error})` : 'The program did not load: ' + error));
 })();
