@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/common/fit.h"
 #include "machine/keys/scripted_keys.h"
 
 namespace velmic {
@@ -44,9 +45,11 @@ struct WindowSize {
 };
 
 struct WindowSettings {
+  Scale scale = Scale::Sharp; // --scale
   bool fullscreen = false;    // --fullscreen
   bool display_rate = false;  // --display-rate: the retrace wait is the display's vsync
   WindowSize size;            // --window-size: out of full screen
+  std::string title = "velmic";  // no option: the program's name (velmic-a, velmic-b), main() sets it
 };
 
 struct Options {
@@ -59,7 +62,7 @@ struct Options {
   std::string dump;                             // every presented frame, raw
   std::string screenshot;                       // indexed PNG
   std::optional<uint64_t> screenshot_frame;
-  std::string record;                           // animated GIF
+  std::string record;                           // a GIF, an animated PNG or an MP4 (by its name)
   uint32_t capture_4_3 = 0;                     // the captures at 4:3, this times 320 x 240; 0: as the screen
   std::string save_keys;                        // the keys typed, for --keys @FILE
   WindowSettings window;
