@@ -11,6 +11,12 @@
   const MAX_PENDING_KEYS = 64;               // while paused; the PC's own buffer holds 15
   const REPEAT_DELAY_MS = 500, REPEAT_EVERY_MS = 1000 / 30;  // a held touch button, as typematic
   const PICTURE_GAP = 8;                     // between the picture and a touch button
+  // The choices kept in the browser's storage for the next visit, by the
+  // address's parameter that holds each: its values, the default first.
+  const KEPT_CHOICES = {
+    variant: ['a', 'b'],         // the palette menu
+    timing: ['vga', 'display'],  // the "70 Hz" box
+  };
   // The module in its own file cannot be fetched by a page opened from the
   // disk (Chromium allows no such request); the page in one file can.
   const FROM_DISK_HINT = 'This page was opened from the disk, and the browser does not let it load its program ' +
@@ -46,6 +52,15 @@
     if (w * 3 > h * 4) w = Math.round(h * 4 / 3);
     else h = Math.round(w * 3 / 4);
     return { x: Math.floor((width - w) / 2), y: Math.floor((height - h) / 2), w, h };
+  }
+
+  // The browser may refuse its storage (a setting, some private windows):
+  // then nothing is kept.
+  function keepChoice(parameter, value) {
+    try { localStorage.setItem('velmic.' + parameter, value); } catch { /* kept nowhere */ }
+  }
+  function keptChoice(parameter) {
+    try { return localStorage.getItem('velmic.' + parameter); } catch { return null; }
   }
 
   const clamp = (value, low, high) => Math.max(low, Math.min(value, high));
@@ -161,6 +176,7 @@
       this.retrace = new velmicRetrace.VgaRetrace(BROWSER_CLOCK);
       this.stopAsked = false;
       this.lastFrame = new Uint8Array(SCREEN_BYTES);
+      this.screenMemory = null;  // the module's screen, not yet copied into lastFrame
       this.palette = new Uint8Array(768);
       this.colours = new Uint32Array(256);
       this.lastColours = this.colours;
@@ -214,10 +230,13 @@
     // machine: segment A000h; `number` counts the frames shown (0: the
     // cleared screen). The canvas shows the newest frame at the browser's
     // next paint: frames that come faster than the display would never be
-    // seen, and are not drawn.
-    present(indices, number) {
+    // seen, and are not drawn. `screen` gives the module's screen memory,
+    // which holds this frame for as long as the module waits (the next frame
+    // goes there only after the next retrace): it is copied when it is
+    // painted or asked for, not at every frame.
+    present(screen, number) {
       if (window.devicePixelRatio !== this.layoutRatio) this.layout();
-      this.lastFrame.set(indices);
+      this.screenMemory = screen;
       this.lastColours = this.colours;
       this.paintSoon();
       if (number === 0) return;
@@ -225,7 +244,7 @@
       if (number === 1) this.firstFrameAt = now;
       this.lastFrameAt = now;
       this.framesShown = number;
-      if (this.keepChecksums) this.checksums.push(checksum(indices));
+      if (this.keepChecksums) this.checksums.push(checksum(screen()));
       if (number === this.pauseAt) this.setPaused(true);
     }
 
@@ -240,10 +259,18 @@
 
     // The newest frame in its palette's colours, scaled onto the canvas.
     paint() {
-      const colours = this.lastColours, frame = this.lastFrame, pixels = this.framePixels;
+      const colours = this.lastColours, frame = this.shownFrame(), pixels = this.framePixels;
       for (let k = 0; k < SCREEN_BYTES; k++) pixels[k] = colours[frame[k]];
       this.frameContext.putImageData(this.frameImage, 0, 0);
       this.drawPicture();
+    }
+
+    // The frame on the screen, copied out of the module's memory if it is
+    // still there only.
+    shownFrame() {
+      if (this.screenMemory) this.lastFrame.set(this.screenMemory());
+      this.screenMemory = null;
+      return this.lastFrame;
     }
 
     drawPicture() {
@@ -268,7 +295,10 @@
       this.text.write(text);
     }
     // machine: the program has ended.
-    ended(code) { this.exitCode = code; }
+    ended(code) {
+      this.shownFrame();  // the module's memory is freed after this
+      this.exitCode = code;
+    }
     // machine: whether the page wants the run to end.
     breakRequested() { return this.stopAsked; }
     // machine: the address (or the key file with it) cannot be run.
@@ -385,13 +415,25 @@
     }
 
     // The address with `parameter` set to `value` (or left out, for null):
-    // the runs after this one read it.
+    // the runs after this one read it, and so does the next visit, for a
+    // choice the page keeps.
     setAddress(parameter, value) {
+      if (parameter in KEPT_CHOICES) keepChoice(parameter, value ?? KEPT_CHOICES[parameter][0]);
       const params = new URLSearchParams(location.search);
       if (value === null) params.delete(parameter);
       else params.set(parameter, value);
       const search = params.toString();
       history.replaceState(null, '', search ? '?' + search : location.pathname);
+    }
+
+    // The choices kept from the last visit, put in the address where it
+    // says nothing of them: the address wins.
+    restoreChoices() {
+      const params = new URLSearchParams(location.search);
+      for (const [parameter, values] of Object.entries(KEPT_CHOICES)) {
+        const kept = keptChoice(parameter);
+        if (!params.has(parameter) && values.includes(kept) && kept !== values[0]) this.setAddress(parameter, kept);
+      }
     }
 
     // The "70 Hz" box: the 70 Hz retraces (the default) or the display's
@@ -583,21 +625,29 @@
         get frameMs() {
           return page.framesShown > 1 ? (page.lastFrameAt - page.firstFrameAt) / (page.framesShown - 1) : NaN;
         },
-        lastFrame: () => Array.from(page.lastFrame),
+        lastFrame: () => Array.from(page.shownFrame()),
         palette: () => Array.from(page.palette),
         pause: paused => page.setPaused(paused),
       };
     }
   }
 
+  // The served page is kept by a service worker, to run offline and to be
+  // installed (velmic.webmanifest); velmic.html, from the disk, needs none.
+  function keepForOffline() {
+    navigator.serviceWorker?.register('service-worker.js').catch(error => console.warn('velmic: not kept offline:', error));
+  }
+
   const page = new Page();
   window.velmic = page.view();
+  page.restoreChoices();
   page.listen();
   page.layout();
   const oneFile = document.querySelector('script[src="velmic.js"]') === null;  // velmic.html
   createVelmic({ page }).then(module => {
     page.module = module;
     page.run();
+    if (!oneFile) keepForOffline();
   }, error => page.failed(location.protocol === 'file:' && !oneFile
     ? `${FROM_DISK_HINT}\n\n(${error})` : 'The program did not load: ' + error));
 })();

@@ -30,7 +30,9 @@ namespace velmic {
 namespace {
 
 // What an option's value is, from its name in the usage: a flag has none.
-enum class Kind { Flag, Count, Keys, File, Size, Scale };
+// File is a file written; Read, one only read (--config's, which the
+// command line does not open itself), may share a name with one.
+enum class Kind { Flag, Count, Keys, File, Read, Size, Scale, Place };
 
 std::optional<Kind> kind_of(std::string_view value) {
   if (value.empty()) return Kind::Flag;
@@ -39,6 +41,7 @@ std::optional<Kind> kind_of(std::string_view value) {
   if (value == "FILE") return Kind::File;
   if (value == "WxH") return Kind::Size;
   if (value == "HOW") return Kind::Scale;
+  if (value == "X,Y") return Kind::Place;
   return std::nullopt;
 }
 
@@ -86,7 +89,7 @@ std::vector<Entry> table_entries(std::string& unknown) {
   const auto add_rule = [&](const OptionSpec& o, bool own) {
     for (const Entry& e : entries)
       if (e.rule == &o) return;  // an option more than one backend takes
-    const auto kind = kind_of(o.value);
+    const auto kind = o.name == "--config" ? Kind::Read : kind_of(o.value);
     if (!kind) unknown += std::string(o.name) + " " + std::string(o.value) + "; ";
     Options alone;
     const bool help = kind == Kind::Flag && o.set(alone, o.name, "").empty() && (alone.help || alone.version);
@@ -153,6 +156,15 @@ const Expectation EXPECTATIONS[] = {
        return o.window.scale == named ? "" : g.entry->name + ": another scale";
      }},
     {"--fullscreen", [](const Options& o, const Given& g) { return held_flag(o.window.fullscreen, g); }},
+    {"--window-place",
+     [](const Options& o, const Given& g) {
+       const size_t comma = g.value.find(',');
+       const std::pair<int, int> place{std::stoi(g.value.substr(0, comma)), std::stoi(g.value.substr(comma + 1))};
+       return o.window.position == place ? "" : g.entry->name + ": another place";
+     }},
+    {"--remember-window", [](const Options& o, const Given& g) { return held_flag(o.window.remember, g); }},
+    {"--config", [](const Options& o, const Given& g) { return held_file(o.config, g); }},
+    {"--no-config", [](const Options& o, const Given& g) { return held_flag(o.no_config, g); }},
     {"--vga-timing", [](const Options& o, const Given& g) { return held_flag(!o.window.display_rate, g); }},
     {"--display-rate", [](const Options& o, const Given& g) { return held_flag(o.window.display_rate, g); }},
 };
@@ -428,6 +440,14 @@ class CommandLines {
           g.value = pick(scales);
           break;
         }
+        case Kind::Read:
+          g.value = random_name();
+          break;
+        case Kind::Place: {
+          const auto coordinate = [&] { return std::to_string(static_cast<int64_t>(below(32769)) - 16384); };
+          g.value = coordinate() + "," + coordinate();
+          break;
+        }
       }
       given.push_back(std::move(g));
     }
@@ -462,6 +482,8 @@ class CommandLines {
       case Kind::Keys: return key_list(random_keys(1 + below(5)));
       case Kind::File: return "taken.png";
       case Kind::Scale: return "crt";
+      case Kind::Read: return "settings.conf";
+      case Kind::Place: return "10,-20";
     }
     return "";
   }
@@ -471,9 +493,11 @@ class CommandLines {
     switch (e.kind) {
       case Kind::Count:
       case Kind::Size:
-      case Kind::Scale: return 2;
+      case Kind::Scale:
+      case Kind::Place: return 2;
       case Kind::Keys:
-      case Kind::File: return 3;
+      case Kind::File:
+      case Kind::Read: return 3;
       case Kind::Flag: return e.own ? 4 : 10;
     }
     return 2;
@@ -648,14 +672,14 @@ std::string check_accepted(const ParseResult& p, const std::vector<Entry>& entri
     return nullptr;
   };
   const auto value_of = [&](std::string_view name) -> const std::string* {
-    for (const GivenOption& g : p.given)
+    for (const GivenOption& g : p.read)
       if (!name.empty() && g.option->name == name) return &g.value;
     return nullptr;
   };
   Options again;
   again.backend = p.options.backend;
   bool about_the_program = false;
-  for (const GivenOption& g : p.given) {
+  for (const GivenOption& g : p.read) {
     const Entry* e = entry_of(g.option);
     if (!e) return std::string(g.option->name) + ": given, but in no table";
     if (!g.option->set(again, g.option->name, g.value).empty()) return e->name + ": given a value it refuses";
@@ -674,7 +698,7 @@ std::string check_accepted(const ParseResult& p, const std::vector<Entry>& entri
     if (i > 0 && o.keys[i].frame < o.keys[i - 1].frame) return "key frames decrease";
   }
   if (about_the_program) return "";
-  for (const GivenOption& g : p.given) {
+  for (const GivenOption& g : p.read) {
     const Entry& e = *entry_of(g.option);
     const std::vector<std::string> needs = needs_of(e);
     if (!needs.empty() && std::none_of(needs.begin(), needs.end(), [&](const std::string& n) { return value_of(n); }))
@@ -686,7 +710,7 @@ std::string check_accepted(const ParseResult& p, const std::vector<Entry>& entri
       return e.name + " after " + std::string(g.option->no_later_than);
     if (value_of(g.option->excludes)) return e.name + " with " + std::string(g.option->excludes);
     if (e.own && o.backend && !o.backend->accepts(g.option)) return e.name + " with " + std::string(o.backend->flag);
-    for (const GivenOption& other : p.given)
+    for (const GivenOption& other : p.read)
       if (&other != &g && g.option->output && other.option->output && other.value == g.value)
         return "two outputs in one file";
   }

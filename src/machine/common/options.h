@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "machine/common/fit.h"
@@ -44,6 +45,9 @@ struct OptionSpec {
   std::string_view needs = {};
   std::string_view no_later_than = {};
   bool output = false;
+  // It may be given in a settings file too: a preference, not what one run
+  // is to do (its keys, its files, its length).
+  bool in_settings = false;
 };
 
 // The window's own options.
@@ -57,6 +61,9 @@ struct WindowSettings {
   bool fullscreen = false;    // --fullscreen
   bool display_rate = false;  // --display-rate: the retrace wait is the display's vsync
   WindowSize size;            // --window-size: out of full screen
+  std::optional<std::pair<int, int>> position;  // --window-place: out of full screen; none: centred
+  bool remember = false;      // --remember-window: the next run starts as this one was left
+  std::string memory_file;    // no option: where it is remembered, "" when it is not (main() sets it)
   std::string title = "velmic";  // no option: the program's name (velmic-a, velmic-b), main() sets it
   bool operator==(const WindowSettings&) const = default;
 };
@@ -74,6 +81,8 @@ struct Options {
   std::string record;                           // a GIF, an animated PNG or an MP4 (by its name)
   uint32_t capture_4_3 = 0;                     // the captures at 4:3, this times 320 x 240; 0: as the screen
   std::string save_keys;                        // the keys typed, for --keys @FILE
+  std::string config;                           // --config: the settings file instead of the usual one
+  bool no_config = false;                       // --no-config: no settings file
   WindowSettings window;
   bool operator==(const Options&) const = default;
 };

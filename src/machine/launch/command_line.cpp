@@ -3,21 +3,17 @@
 #include <algorithm>
 #include <iterator>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace velmic {
 
-namespace {
-
-// The backend whose flag is `name`, or null.
 const Backend* backend_with_flag(BackendTable backends, std::string_view name) {
   for (const Backend* b : backends)
     if (!b->flag.empty() && b->flag == name) return b;
   return nullptr;
 }
 
-// The entry of a common option or of a backend's own option `name`, or null;
-// `own` tells which.
 const OptionSpec* option_named(BackendTable backends, std::string_view name, bool& own) {
   own = false;
   for (const OptionSpec& o : common_options())
@@ -28,6 +24,8 @@ const OptionSpec* option_named(BackendTable backends, std::string_view name, boo
       if (o.name == name) return &o;
   return nullptr;
 }
+
+namespace {
 
 // "the window", "the window or the terminal": the backends that take `option`.
 std::string backends_taking(BackendTable backends, const OptionSpec* option) {
@@ -54,9 +52,8 @@ size_t edits(std::string_view a, std::string_view b) {
   return d[a.size()][b.size()];
 }
 
-// The option or backend flag of this build that `name` is a small edit away
-// from (at most two edits, and fewer than a third of its length: `--frame`
-// is `--frames`, `--ab` is nothing), the first of the closest; or "".
+}  // namespace
+
 std::string_view meant(BackendTable backends, std::string_view name) {
   if (name.size() > 64) return "";  // nobody mistypes that much
   std::string_view best;
@@ -76,14 +73,11 @@ std::string_view meant(BackendTable backends, std::string_view name) {
   return best;
 }
 
-bool given(const Options& o, std::string_view name) {
-  return std::any_of(o.backend_options.begin(), o.backend_options.end(),
-                     [&](const OptionSpec* given) { return given->name == name; });
-}
+namespace {
 
-// The value given for the option `name`, or null.
-const std::string* value_given(const std::vector<GivenOption>& given, std::string_view name) {
-  for (const GivenOption& g : given)
+// The value read for the option `name`, or null.
+const std::string* value_given(const std::vector<GivenOption>& read, std::string_view name) {
+  for (const GivenOption& g : read)
     if (g.option->name == name) return &g.value;
   return nullptr;
 }
@@ -105,20 +99,20 @@ std::string check_together(const ParseResult& r, BackendTable backends) {
   const Options& o = r.options;
   const std::vector<const OptionSpec*> options = every_option(backends);
   for (const OptionSpec* option : options) {
-    if (option->needs.empty() || !value_given(r.given, option->name)) continue;
+    if (option->needs.empty() || !value_given(r.read, option->name)) continue;
     bool met = false;
     std::string needed;
     for (std::string_view rest = option->needs; !rest.empty();) {
       const std::string_view name = rest.substr(0, rest.find(' '));
       rest.remove_prefix(std::min(rest.size(), name.size() + 1));
-      met = met || value_given(r.given, name);
+      met = met || value_given(r.read, name);
       needed += (needed.empty() ? "" : " or ") + std::string(name);
     }
     if (!met) return std::string(option->name) + " needs " + needed;
   }
   for (const OptionSpec* option : options) {
-    const std::string* mine = value_given(r.given, option->name);
-    const std::string* last = option->no_later_than.empty() ? nullptr : value_given(r.given, option->no_later_than);
+    const std::string* mine = value_given(r.read, option->name);
+    const std::string* last = option->no_later_than.empty() ? nullptr : value_given(r.read, option->no_later_than);
     uint64_t frame = 0, last_frame = 0;
     if (mine && last && parse_whole_number(*mine, frame) == WholeNumber::Number &&
         parse_whole_number(*last, last_frame) == WholeNumber::Number && frame > last_frame)
@@ -126,9 +120,9 @@ std::string check_together(const ParseResult& r, BackendTable backends) {
              std::to_string(last_frame);
   }
   // Two outputs into one file would leave only the one finished last.
-  for (size_t i = 0; i < r.given.size(); ++i)
-    for (size_t j = i + 1; j < r.given.size(); ++j)
-      if (r.given[i].option->output && r.given[j].option->output && r.given[i].value == r.given[j].value)
+  for (size_t i = 0; i < r.read.size(); ++i)
+    for (size_t j = i + 1; j < r.read.size(); ++j)
+      if (r.read[i].option->output && r.read[j].option->output && r.read[i].value == r.read[j].value)
         return "the same file is given for two outputs";
   // The first by name is the one a message names.
   std::vector<const OptionSpec*> own = o.backend_options;
@@ -138,9 +132,12 @@ std::string check_together(const ParseResult& r, BackendTable backends) {
       if (!o.backend->accepts(option))
         return std::string(option->name) + " needs " + backends_taking(backends, option) + ", not " +
                std::string(o.backend->flag);
-  for (const OptionSpec* option : own)
-    if (!option->excludes.empty() && given(o, option->excludes))
-      return std::string(option->name) + " and " + std::string(option->excludes) + " exclude each other";
+  for (const std::string& name : r.given) {  // in order of their names
+    bool backend_own = false;
+    const OptionSpec* option = option_named(backends, name, backend_own);
+    if (option && !option->excludes.empty() && r.given.count(std::string(option->excludes)))
+      return name + " and " + std::string(option->excludes) + " exclude each other";
+  }
   return "";
 }
 
@@ -149,7 +146,7 @@ std::string check_together(const ParseResult& r, BackendTable backends) {
 ParseResult parse_options(const std::vector<std::string>& args, BackendTable backends) {
   ParseResult result;
   Options& o = result.options;
-  std::set<std::string> seen;
+  std::set<std::string>& seen = result.given;
   auto fail = [&](std::string message) {
     result.error = std::move(message);
     return result;
@@ -185,7 +182,7 @@ ParseResult parse_options(const std::vector<std::string>& args, BackendTable bac
     }
     if (std::string e = option->set(o, name, value); !e.empty()) return fail(e);
     if (own) o.backend_options.push_back(option);
-    result.given.push_back({option, value});
+    result.read.push_back({option, value});
   }
   if (o.help || o.version) return result;
   if (std::string e = check_together(result, backends); !e.empty()) return fail(e);
@@ -247,10 +244,16 @@ std::string usage(const std::string& program, BackendTable backends) {
     line_start = false;
   }
   text += "\n";
-  std::string own;
+  // The backends' own options, on lines of at most 100 characters.
+  std::string line;
   for (const Backend* b : backends)
-    for (const OptionSpec& o : b->options) own.append(" [").append(with_value(o)).append("]");
-  if (!own.empty()) text += "      " + own + "\n";
+    for (const OptionSpec& o : b->options) {
+      const std::string form = " [" + with_value(o) + "]";
+      if (!line.empty() && line.size() + form.size() > 100) text += std::exchange(line, "") + "\n";
+      if (line.empty()) line = "      ";
+      line += form;
+    }
+  if (!line.empty()) text += line + "\n";
   text +=
       "\n"
       "A Gouraud-shaded sphere lit by a point light. Arrows (or keypad 4 6 8 2)\n"

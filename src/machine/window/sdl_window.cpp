@@ -104,7 +104,32 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const Options& options, std::string& 
 }
 
 SdlWindow::SdlWindow(const Options& options)
-    : DisplayThread(options.window.display_rate), scale_(options.window.scale) {}
+    : DisplayThread(options.window.display_rate),
+      scale_(options.window.scale),
+      left_{options.window.size, options.window.position, options.window.fullscreen},
+      memory_file_(options.window.memory_file),
+      program_(options.window.title) {}
+
+void SdlWindow::run(const std::function<void()>& program) {
+  DisplayThread::run(program);
+  remember();
+}
+
+// Best effort: a memory that cannot be written stays as it was, and the
+// run's own result does not depend on it.
+void SdlWindow::remember() {
+  if (memory_file_.empty()) return;
+  left_.fullscreen = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+  write_window_memory(memory_file_, program_, left_);
+}
+
+// The size and place out of full screen, as the user or the desktop leaves
+// them; those of full screen are the desktop's.
+void SdlWindow::follow_window(const SDL_WindowEvent& event) {
+  if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) return;
+  if (event.event == SDL_WINDOWEVENT_SIZE_CHANGED) left_.size = {event.data1, event.data2};
+  if (event.event == SDL_WINDOWEVENT_MOVED) left_.position = std::pair{event.data1, event.data2};
+}
 
 SdlWindow::~SdlWindow() {
   if (crt_texture_) SDL_DestroyTexture(crt_texture_);
@@ -134,8 +159,9 @@ bool SdlWindow::create(const Options& options, std::string& error) {
   video_started_ = true;
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.window.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow(options.window.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             options.window.size.width, options.window.size.height, flags);
+  const auto [x, y] = options.window.position.value_or(std::pair{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED});
+  window_ = SDL_CreateWindow(options.window.title.c_str(), x, y, options.window.size.width,
+                             options.window.size.height, flags);
   if (!window_) {
     error = sdl_error("cannot open a window");
     return false;
@@ -354,6 +380,7 @@ void SdlWindow::take_event(const SDL_Event& event) {
   if (event.type == SDL_WINDOWEVENT &&
       (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
     redraw_all_ = true;
+  if (event.type == SDL_WINDOWEVENT) follow_window(event.window);
   if (event.type == SDL_KEYDOWN) take_key(event.key);
   else if (event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
     machine().request_end();

@@ -30,6 +30,7 @@
 #include "machine/window/display_thread.h"
 #include "machine/window/scalers.h"
 #include "machine/window/sdl_vsync.h"
+#include "machine/window/window_memory.h"
 
 namespace velmic {
 
@@ -53,6 +54,10 @@ class SdlWindow final : public DisplayThread {
   static std::unique_ptr<SdlWindow> open(const Options& options, std::string& error);
   ~SdlWindow() override;
 
+  // Runs the program beside the window; then, where it is to, the window
+  // remembers how it was left.
+  void run(const std::function<void()>& program) override;
+
  private:
   explicit SdlWindow(const Options& options);
   bool create(const Options& options, std::string& error);
@@ -73,6 +78,8 @@ class SdlWindow final : public DisplayThread {
   void check_vsync();
   void take_event(const SDL_Event& event);
   void take_key(const SDL_KeyboardEvent& key);
+  void follow_window(const SDL_WindowEvent& event);
+  void remember();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;       // null when drawing in the window surface
@@ -95,6 +102,9 @@ class SdlWindow final : public DisplayThread {
   VsyncCheck vsync_check_;
   int64_t last_present_ns_ = -1;           // monotonic time of the previous present
   int64_t last_present_cpu_ns_ = 0;        // process CPU time then
+  WindowLeft left_;                        // how the window is now, its size and place out of full screen
+  std::string memory_file_;                // where that is remembered at the end, "" for nowhere
+  std::string program_;                    // whose window it is, for the memory's first line
 };
 
 }  // namespace velmic
