@@ -16,13 +16,13 @@ void Machine::set_video_mode(VideoMode mode) {
   // Mode 13h's default palette is not the program's; it loads its own at
   // once, so only the cleared state matters here.
   picture_.palette.fill(0);
-  apply_sink_changes();
   changes_ = unshown_ = unsunk_ = ScreenRect::whole();
   graphics_ = mode == VideoMode::Graphics;
   picture_.changed = ScreenRect::whole();
   ++picture_.version;
   display_.mode_set(mode, picture_);
   if (graphics_) unshown_ = ScreenRect{};
+  apply_sink_changes();
 }
 
 // The DAC changes the colours on the screen at once.

@@ -66,6 +66,9 @@ struct Options {
   uint32_t capture_4_3 = 0;                     // the captures at 4:3, this times 320 x 240; 0: as the screen
   std::string save_keys;                        // the keys typed, for --keys @FILE
   WindowSettings window;
+  // No option: the name messages start with (the program's file name), for
+  // those printed while the program runs; main() sets it.
+  std::string program = "velmic";
 };
 
 // The options every backend takes, in the usage's order.

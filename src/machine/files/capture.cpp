@@ -59,4 +59,13 @@ std::string check_capture_name(const std::string& path, std::string_view what, s
          ": name it ." + std::string(extension) + " (or with no extension)";
 }
 
+std::string capture_file_name(const std::string& folder, std::string_view program, std::string_view stamp,
+                              std::string_view extension, bool (*exists)(const std::string&)) {
+  const bool separated = folder.empty() || folder.back() == '/' || folder.back() == '\\';
+  const std::string base = folder + (separated ? "" : "/") + std::string(program) + "-" + std::string(stamp);
+  std::string name = base + "." + std::string(extension);
+  for (int n = 2; exists(name); ++n) name = base + "-" + std::to_string(n) + "." + std::string(extension);
+  return name;
+}
+
 }  // namespace velmic

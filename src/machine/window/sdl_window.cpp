@@ -10,6 +10,7 @@
 #include "machine/common/fit.h"
 #include "machine/common/machine.h"
 #include "machine/host/desktop.h"
+#include "machine/host/pictures.h"
 #include "machine/window/sdl_keys.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -98,6 +99,11 @@ bool switches_full_screen(const SDL_Keysym& key) {
   return (key.mod & KMOD_ALT) && (key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER);
 }
 
+CaptureKey capture_key(const SDL_Keysym& key) {
+  if (key.scancode != SDL_SCANCODE_F12 || (key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI))) return CaptureKey::None;
+  return (key.mod & KMOD_SHIFT) ? CaptureKey::Recording : CaptureKey::Screenshot;
+}
+
 SDL_Rect picture_rect(Scale scale, int width, int height) {
   const FitRect r = scaled_rect(scale, width, height);
   return SDL_Rect{r.x, r.y, r.w, r.h};
@@ -110,7 +116,14 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const Options& options, std::string& 
 }
 
 SdlWindow::SdlWindow(const Options& options)
-    : DisplayThread(options.window.display_rate), scale_(options.window.scale) {}
+    : DisplayThread(options.window.display_rate), scale_(options.window.scale),
+      captures_(options.program, options.window.title, pictures_folder(), CaptureSize::at_4_3(options.capture_4_3)) {}
+
+// What is recorded is written before the report.
+void SdlWindow::mode_set(VideoMode mode, const Picture& cleared) {
+  if (mode == VideoMode::Text) captures_.finish(machine());
+  DisplayThread::mode_set(mode, cleared);
+}
 
 SdlWindow::~SdlWindow() {
   if (crt_texture_) SDL_DestroyTexture(crt_texture_);
@@ -368,6 +381,10 @@ void SdlWindow::take_event(const SDL_Event& event) {
 // Typematic repeats are keystrokes, as on the PC. The keys that switch full
 // screen are the window's alone.
 void SdlWindow::take_key(const SDL_KeyboardEvent& key) {
+  if (const CaptureKey capture = capture_key(key.keysym); capture != CaptureKey::None) {
+    if (!key.repeat) take_capture_key(capture);
+    return;
+  }
   if (!switches_full_screen(key.keysym)) {
     machine().press(key_press(key.keysym.scancode, key.keysym.mod));
     return;
@@ -377,6 +394,14 @@ void SdlWindow::take_key(const SDL_KeyboardEvent& key) {
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
   redraw_all_ = true;
+}
+
+void SdlWindow::take_capture_key(CaptureKey key) {
+  if (key == CaptureKey::Recording) {
+    captures_.start_or_stop_recording(machine());
+    return;
+  }
+  if (const Picture* shown = on_screen()) captures_.screenshot(*shown);
 }
 
 }  // namespace velmic

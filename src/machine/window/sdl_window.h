@@ -28,6 +28,7 @@
 #include "machine/common/options.h"
 #include "machine/common/pixels.h"
 #include "machine/window/display_thread.h"
+#include "machine/window/hotkey_captures.h"
 #include "machine/window/scalers.h"
 #include "machine/window/sdl_vsync.h"
 
@@ -42,6 +43,12 @@ std::string video_drivers();
 // program never receives either: the BIOS keystroke check it uses drops
 // them (F11 came with the enhanced keyboard, and so did Alt+Enter's code).
 bool switches_full_screen(const SDL_Keysym& key);
+
+// F12 takes a screenshot, Shift+F12 starts and stops a recording
+// (hotkey_captures.h); with Ctrl or Alt it is no capture key. The program
+// never receives F12 in any form.
+enum class CaptureKey { None, Screenshot, Recording };
+CaptureKey capture_key(const SDL_Keysym& key);
 
 // Where the picture goes in an output of `width` x `height` pixels, scaled
 // as `scale` says (fit.h), centred.
@@ -59,6 +66,7 @@ class SdlWindow final : public DisplayThread {
   bool choose_drawing(std::string& error);
   bool use_window_surface();
 
+  void mode_set(VideoMode mode, const Picture& cleared) override;
   void set_shown(bool shown) override;
   void present(const Picture& picture) override;
   bool vsync_paces() override { return vsync_; }
@@ -73,6 +81,7 @@ class SdlWindow final : public DisplayThread {
   void check_vsync();
   void take_event(const SDL_Event& event);
   void take_key(const SDL_KeyboardEvent& key);
+  void take_capture_key(CaptureKey key);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;       // null when drawing in the window surface
@@ -95,6 +104,7 @@ class SdlWindow final : public DisplayThread {
   VsyncCheck vsync_check_;
   int64_t last_present_ns_ = -1;           // monotonic time of the previous present
   int64_t last_present_cpu_ns_ = 0;        // process CPU time then
+  HotkeyCaptures captures_;                // last: its thread ends first
 };
 
 }  // namespace velmic
