@@ -60,7 +60,8 @@ std::string check_capture_name(const std::string& path, std::string_view what, s
 }
 
 std::string capture_file_name(const std::string& folder, std::string_view program, std::string_view stamp,
-                              std::string_view extension, bool (*exists)(const std::string&)) {
+                              std::string_view extension,
+                              const std::function<bool(const std::string&)>& exists) {
   const bool separated = folder.empty() || folder.back() == '/' || folder.back() == '\\';
   const std::string base = folder + (separated ? "" : "/") + std::string(program) + "-" + std::string(stamp);
   std::string name = base + "." + std::string(extension);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,7 @@ std::string check_capture_name(const std::string& path, std::string_view what, s
 // "2027-01-03-075912" and `extension` "png"; "...-075912-2.png", "-3", ...
 // when `exists` says a file of that name is there.
 std::string capture_file_name(const std::string& folder, std::string_view program, std::string_view stamp,
-                              std::string_view extension, bool (*exists)(const std::string&));
+                              std::string_view extension,
+                              const std::function<bool(const std::string&)>& exists);
 
 }  // namespace velmic
