@@ -28,6 +28,15 @@ expected=$({
     ./usr/share/icons/hicolor/256x256/apps/velmic.png \
     ./usr/share/man/man6/velmic-a.6.gz ./usr/share/man/man6/velmic-b.6.gz
   for f in docs/*; do [ "$f" = docs/velmic-a.gif ] || echo "./usr/share/doc/velmic/$f"; done
+  # The libretro cores, built where the libretro header is.
+  if [ -f /usr/include/libretro-common/libretro.h ]; then
+    triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+    for core in velmic_a_libretro velmic_b_libretro; do
+      echo "./usr/lib/$triplet/libretro/$core.so"
+      echo "./usr/share/libretro/info/$core.info"
+    done
+    echo ./usr/share/lintian/overrides/velmic
+  fi
 } | sort)
 listing=$(dpkg-deb -c "$deb")
 files=$(awk '$1 !~ /^d/ {print $6}' <<<"$listing" | sort)
@@ -46,7 +55,10 @@ grep -q '^l.* \./usr/share/man/man6/velmic-b\.6\.gz -> velmic-a\.6\.gz$' <<<"$li
 
 depends=$(field Depends)
 names=$(tr ',' '\n' <<<"$depends" | sed 's/(.*//; s/ //g' | sort | tr '\n' ' ')
-[ "$names" = "libc6 libgcc-s1 libpng16-16 libsdl2-2.0-0 libstdc++6 " ] || fail "depends on: $names"
+# The MP4 recorder's libraries, by Debian 12's names (the package is built
+# for the distribution it is built on).
+[ "$names" = "libavcodec59 libavformat59 libavutil57 libc6 libgcc-s1 libpng16-16 libsdl2-2.0-0 libstdc++6 libswscale6 zlib1g " ] ||
+  fail "depends on: $names"
 tr ',' '\n' <<<"$depends" | grep -vq '(>= ' && fail "a dependency without its version: $depends"
 
 # The copyright file is the licence, in Debian's machine-readable format.

@@ -11,6 +11,12 @@
   const MAX_PENDING_KEYS = 64;               // while paused; the PC's own buffer holds 15
   const REPEAT_DELAY_MS = 500, REPEAT_EVERY_MS = 1000 / 30;  // a held touch button, as typematic
   const PICTURE_GAP = 8;                     // between the picture and a touch button
+  // The choices kept in the browser's storage for the next visit, by the
+  // address's parameter that holds each: its values, the default first.
+  const KEPT_CHOICES = {
+    variant: ['a', 'b'],         // the palette menu
+    timing: ['vga', 'display'],  // the "70 Hz" box
+  };
   // The module in its own file cannot be fetched by a page opened from the
   // disk (Chromium allows no such request); the page in one file can.
   const FROM_DISK_HINT = 'This page was opened from the disk, and the browser does not let it load its program ' +
@@ -46,6 +52,15 @@
     if (w * 3 > h * 4) w = Math.round(h * 4 / 3);
     else h = Math.round(w * 3 / 4);
     return { x: Math.floor((width - w) / 2), y: Math.floor((height - h) / 2), w, h };
+  }
+
+  // The browser may refuse its storage (a setting, some private windows):
+  // then nothing is kept.
+  function keepChoice(parameter, value) {
+    try { localStorage.setItem('velmic.' + parameter, value); } catch { /* kept nowhere */ }
+  }
+  function keptChoice(parameter) {
+    try { return localStorage.getItem('velmic.' + parameter); } catch { return null; }
   }
 
   const clamp = (value, low, high) => Math.max(low, Math.min(value, high));
@@ -409,13 +424,25 @@
     }
 
     // The address with `parameter` set to `value` (or left out, for null):
-    // the runs after this one read it.
+    // the runs after this one read it, and so does the next visit, for a
+    // choice the page keeps.
     setAddress(parameter, value) {
+      if (parameter in KEPT_CHOICES) keepChoice(parameter, value ?? KEPT_CHOICES[parameter][0]);
       const params = new URLSearchParams(location.search);
       if (value === null) params.delete(parameter);
       else params.set(parameter, value);
       const search = params.toString();
       history.replaceState(null, '', search ? '?' + search : location.pathname);
+    }
+
+    // The choices kept from the last visit, put in the address where it
+    // says nothing of them: the address wins.
+    restoreChoices() {
+      const params = new URLSearchParams(location.search);
+      for (const [parameter, values] of Object.entries(KEPT_CHOICES)) {
+        const kept = keptChoice(parameter);
+        if (!params.has(parameter) && values.includes(kept) && kept !== values[0]) this.setAddress(parameter, kept);
+      }
     }
 
     // The "70 Hz" box: the 70 Hz retraces (the default) or the display's
@@ -615,14 +642,22 @@
     }
   }
 
+  // The served page is kept by a service worker, to run offline and to be
+  // installed (velmic.webmanifest); velmic.html, from the disk, needs none.
+  function keepForOffline() {
+    navigator.serviceWorker?.register('service-worker.js').catch(error => console.warn('velmic: not kept offline:', error));
+  }
+
   const page = new Page();
   window.velmic = page.view();
+  page.restoreChoices();
   page.listen();
   page.layout();
   const oneFile = document.querySelector('script[src="velmic.js"]') === null;  // velmic.html
   createVelmic({ page }).then(module => {
     page.module = module;
     page.run();
+    if (!oneFile) keepForOffline();
   }, error => page.failed(location.protocol === 'file:' && !oneFile
     ? `${FROM_DISK_HINT}\n\n(${error})` : 'The program did not load: ' + error));
 })();

@@ -64,6 +64,7 @@ TEST_F(Installed, EveryFileInItsPlace) {
     expected.insert(std::string(VELMIC_LIBRETRO_DIR) + "/" + core + ".so");
     expected.insert(std::string("share/libretro/info/") + core + ".info");
   }
+  expected.insert("share/lintian/overrides/velmic");
 #endif
   // docs/ but the README's 5 MB recording: no large pictures among the docs.
   for (const auto& e : fs::directory_iterator(fs::path(VELMIC_SOURCE_DIR) / "docs"))

@@ -62,7 +62,7 @@ struct Options {
   std::string dump;                             // every presented frame, raw
   std::string screenshot;                       // indexed PNG
   std::optional<uint64_t> screenshot_frame;
-  std::string record;                           // animated GIF
+  std::string record;                           // a GIF, an animated PNG or an MP4 (by its name)
   uint32_t capture_4_3 = 0;                     // the captures at 4:3, this times 320 x 240; 0: as the screen
   std::string save_keys;                        // the keys typed, for --keys @FILE
   WindowSettings window;

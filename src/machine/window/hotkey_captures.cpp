@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "machine/common/machine.h"
-#include "machine/files/gif_sink.h"
 #include "machine/files/png_sink.h"
+#include "machine/files/recording.h"
 #include "machine/host/console.h"
 #include "machine/host/output_file.h"
 #include "machine/host/pictures.h"
@@ -12,21 +12,6 @@
 namespace velmic {
 
 namespace {
-
-std::string_view extension_of(RecordingFormat format) {
-  switch (format) {
-    case RecordingFormat::Gif: return "gif";
-  }
-  return "";
-}
-
-std::unique_ptr<FrameSink> open_recording(RecordingFormat format, const std::string& path, CaptureSize size,
-                                          std::string& error) {
-  switch (format) {
-    case RecordingFormat::Gif: return GifSink::open(path, error, size);
-  }
-  return nullptr;
-}
 
 // A recording that counts its frames, for the line that says it is done.
 class CountedRecording final : public FrameSink {
@@ -96,9 +81,9 @@ void HotkeyCaptures::start_or_stop_recording(Machine& machine) {
     machine.detach_sink(sink, [this, sink, path] { add_job([this, sink, path] { finish_recording(sink, path); }); });
     return;
   }
-  const std::string path = new_name(extension_of(HOTKEY_RECORDING));
+  const std::string path = new_name(HOTKEY_RECORDING);
   std::string error;
-  std::unique_ptr<FrameSink> opened = open_recording(HOTKEY_RECORDING, path, size_, error);
+  std::unique_ptr<FrameSink> opened = open_recording(path, error, size_);
   if (!opened) {
     lock.unlock();
     say("no recording: " + error);

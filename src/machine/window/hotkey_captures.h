@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "machine/common/picture.h"
@@ -27,9 +28,9 @@ namespace velmic {
 
 class Machine;
 
-// What a hotkey recording is written as.
-enum class RecordingFormat { Gif };
-constexpr RecordingFormat HOTKEY_RECORDING = RecordingFormat::Gif;
+// What a hotkey recording is written as, by its name's extension, as
+// --record takes it (capture.h): "png" an animated PNG, "gif", "mp4".
+constexpr std::string_view HOTKEY_RECORDING = "png";
 
 class HotkeyCaptures {
  public:
