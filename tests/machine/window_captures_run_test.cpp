@@ -1,10 +1,12 @@
 // The window's hotkeys from outside, through a virtual X server: F12's
-// screenshots are frames the window was shown, Shift+F12's recording a run
-// of consecutive frames shown, and Pause holds the run until the next key,
+// screenshots are frames the window was shown, Shift+F12's recording (an
+// animated PNG) a run of consecutive frames shown, and Pause holds the run until the next key,
 // which it swallows, while the timer ticks on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -26,9 +28,10 @@ using namespace std::chrono_literals;
 using namespace test;
 namespace fs = std::filesystem;
 
-// The files in `dir` named velmic-a-DATE-TIME[-N].EXTENSION.
-std::vector<std::string> captures_in(const std::string& dir, const std::string& extension) {
-  const std::regex name("velmic-a-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6}(-[0-9]+)?\\." + extension);
+// The files in `dir` named velmic-a-DATE-TIME[-N].png, screenshots and
+// recordings.
+std::vector<std::string> captures_in(const std::string& dir) {
+  const std::regex name("velmic-a-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6}(-[0-9]+)?\\.png");
   std::vector<std::string> found;
   for (const auto& entry : fs::directory_iterator(dir))
     if (std::regex_match(entry.path().filename().string(), name)) found.push_back(entry.path().string());
@@ -36,12 +39,21 @@ std::vector<std::string> captures_in(const std::string& dir, const std::string& 
   return found;
 }
 
-bool wait_for_captures(const std::string& dir, const std::string& extension, size_t n) {
+bool wait_for_captures(const std::string& dir, size_t n) {
   for (auto end = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < end;) {
-    if (captures_in(dir, extension).size() >= n) return true;
+    if (captures_in(dir).size() >= n) return true;
     std::this_thread::sleep_for(20ms);
   }
   return false;
+}
+
+// The paths that lines "velmic-a: WHAT: PATH" of `err` name.
+std::vector<std::string> named_in(const std::string& err, const std::string& what) {
+  std::vector<std::string> paths;
+  const std::regex line("velmic-a: " + what + ": (.*)");
+  for (std::sregex_iterator m(err.begin(), err.end(), line), end; m != end; ++m) paths.push_back((*m)[1]);
+  std::sort(paths.begin(), paths.end());
+  return paths;
 }
 
 // The palette the variant shows, as a screenshot of the headless program holds it.
@@ -71,14 +83,14 @@ TEST_F(WindowRun, CaptureKeysWriteFramesShownAndPauseHoldsUntilTheNextKey) {
   stream.after(3);
 
   type({"key", "F12"});
-  ASSERT_TRUE(wait_for_captures(pictures, "png", 1)) << program.err();
+  ASSERT_TRUE(wait_for_captures(pictures, 1)) << program.err();
   // Two in one second take two names.
   type({"key", "--delay", "20", "F12", "F12"});
-  ASSERT_TRUE(wait_for_captures(pictures, "png", 3)) << program.err();
+  ASSERT_TRUE(wait_for_captures(pictures, 3)) << program.err();
   type({"key", "shift+F12"});
   stream.after(40);
   type({"key", "shift+F12"});
-  ASSERT_TRUE(wait_for_captures(pictures, "gif", 1)) << program.err();
+  ASSERT_TRUE(wait_for_captures(pictures, 4)) << program.err();
 
   // Held: no frame comes; the key that ends the hold is not typed, so the
   // run goes on. A second of the hold lowers the report's rate well below
@@ -98,8 +110,9 @@ TEST_F(WindowRun, CaptureKeysWriteFramesShownAndPauseHoldsUntilTheNextKey) {
 
   const std::vector<Pixels> shown = stream.frames();
   const Rgb8 palette = palette_of_a();
-  const std::vector<std::string> screenshots = captures_in(pictures, "png");
-  ASSERT_EQ(screenshots.size(), 3u);
+  const std::string err = program.err();
+  const std::vector<std::string> screenshots = named_in(err, "screenshot");
+  ASSERT_EQ(screenshots.size(), 3u) << err;
   for (const std::string& path : screenshots) {
     const auto png = read_png(path);
     ASSERT_TRUE(png) << path;
@@ -108,21 +121,22 @@ TEST_F(WindowRun, CaptureKeysWriteFramesShownAndPauseHoldsUntilTheNextKey) {
     EXPECT_EQ(png->palette, palette) << path;
     EXPECT_LT(index_of(shown, png->pixels), shown.size()) << path << " is no frame shown";
   }
-  const auto gif = read_gif(captures_in(pictures, "gif").at(0));
-  ASSERT_TRUE(gif);
-  std::vector<Pixels> recorded;  // a frame for each 2 cs: equal frames are merged in a GIF
-  for (const GifImage& image : gif->images)
-    for (int cs = 0; cs < image.delay_cs; cs += 2) recorded.push_back(image.screen);
-  ASSERT_GE(recorded.size(), 30u);
-  const size_t first = index_of(shown, recorded.front());
+  const std::vector<std::string> recordings = named_in(err, "recording");
+  ASSERT_EQ(recordings.size(), 1u) << err;
+  const std::string recording = recordings[0].substr(0, recordings[0].find(" (Shift+F12 stops it)"));
+  std::string error;
+  const auto animation = decode_with_pil(recording, error);
+  ASSERT_TRUE(animation) << error;
+  double ms = 0;
+  for (double d : animation->durations_ms) ms += d;
+  const size_t count = static_cast<size_t>(std::lround(ms / (1000.0 * 500 / 35043)));
+  ASSERT_GE(count, 30u);
+  const size_t first = index_of(shown, animation->frames.front());
   ASSERT_LT(first, shown.size()) << "the recording's first frame is no frame shown";
-  ASSERT_LE(first + recorded.size(), shown.size());
-  for (size_t i = 0; i < recorded.size(); ++i)
-    EXPECT_TRUE(recorded[i] == shown[first + i]) << "recorded frame " << i << " is not frame " << first + i + 1;
-
-  const std::string err = program.err();
-  for (const std::string& path : screenshots) EXPECT_NE(err.find("screenshot: " + path + "\n"), std::string::npos) << err;
-  EXPECT_NE(err.find("recorded " + std::to_string(recorded.size()) + " frames: "), std::string::npos) << err;
+  ASSERT_LE(first + count, shown.size());
+  // Every frame shown from there, decoded by two decoders of others.
+  expect_apng_of(recording, std::vector<Pixels>(shown.begin() + first, shown.begin() + first + count), palette);
+  EXPECT_NE(err.find("recorded " + std::to_string(count) + " frames: " + recording + "\n"), std::string::npos) << err;
 }
 
 }  // namespace
