@@ -177,6 +177,7 @@
       this.retrace = new velmicRetrace.VgaRetrace(BROWSER_CLOCK);
       this.stopAsked = false;
       this.lastFrame = new Uint8Array(SCREEN_BYTES);
+      this.screenMemory = null;  // the module's screen, not yet copied into lastFrame
       this.palette = new Uint8Array(768);
       this.colours = new Uint32Array(256);
       this.lastColours = this.colours;
@@ -243,10 +244,13 @@
     // machine: segment A000h; `number` counts the frames shown (0: the
     // cleared screen). The canvas shows the newest frame at the browser's
     // next paint: frames that come faster than the display would never be
-    // seen, and are not drawn.
-    present(indices, number) {
+    // seen, and are not drawn. `screen` gives the module's screen memory,
+    // which holds this frame for as long as the module waits (the next frame
+    // goes there only after the next retrace): it is copied when it is
+    // painted or asked for, not at every frame.
+    present(screen, number) {
       if (window.devicePixelRatio !== this.layoutRatio) this.layout();
-      this.lastFrame.set(indices);
+      this.screenMemory = screen;
       this.lastColours = this.colours;
       this.paintSoon();
       if (number === 0) return;
@@ -254,7 +258,7 @@
       if (number === 1) this.firstFrameAt = now;
       this.lastFrameAt = now;
       this.framesShown = number;
-      if (this.keepChecksums) this.checksums.push(checksum(indices));
+      if (this.keepChecksums) this.checksums.push(checksum(screen()));
       if (number === this.pauseAt) this.setPaused(true);
     }
 
@@ -269,10 +273,18 @@
 
     // The newest frame in its palette's colours, scaled onto the canvas.
     paint() {
-      const colours = this.lastColours, frame = this.lastFrame, pixels = this.framePixels;
+      const colours = this.lastColours, frame = this.shownFrame(), pixels = this.framePixels;
       for (let k = 0; k < SCREEN_BYTES; k++) pixels[k] = colours[frame[k]];
       this.frameContext.putImageData(this.frameImage, 0, 0);
       this.drawPicture();
+    }
+
+    // The frame on the screen, copied out of the module's memory if it is
+    // still there only.
+    shownFrame() {
+      if (this.screenMemory) this.lastFrame.set(this.screenMemory());
+      this.screenMemory = null;
+      return this.lastFrame;
     }
 
     drawPicture() {
@@ -297,7 +309,10 @@
       this.text.write(text);
     }
     // machine: the program has ended.
-    ended(code) { this.exitCode = code; }
+    ended(code) {
+      this.shownFrame();  // the module's memory is freed after this
+      this.exitCode = code;
+    }
     // machine: whether the page wants the run to end.
     breakRequested() { return this.stopAsked; }
     // machine: the address (or the key file with it) cannot be run.
@@ -635,7 +650,7 @@
         get frameMs() {
           return page.framesShown > 1 ? (page.lastFrameAt - page.firstFrameAt) / (page.framesShown - 1) : NaN;
         },
-        lastFrame: () => Array.from(page.lastFrame),
+        lastFrame: () => Array.from(page.shownFrame()),
         palette: () => Array.from(page.palette),
         pause: paused => page.setPaused(paused),
       };

@@ -24,8 +24,10 @@ EM_JS(int, js_retrace_waits, (), { return Module.page.retraceWaits() ? 1 : 0; })
 EM_ASYNC_JS(void, js_wait_retrace, (), { await Module.page.waitRetrace(); });
 EM_JS(void, js_held, (int on), { Module.page.held(!!on); });
 EM_ASYNC_JS(void, js_wait_held, (), { await Module.page.waitHeld(); });
+// The screen as a view made when it is read, of the memory as it is then
+// (a view made now would be left empty by the heap's growth).
 EM_JS(void, js_present, (const uint8_t* indices, double number), {
-  Module.page.present(HEAPU8.subarray(indices, indices + 64000), number);
+  Module.page.present(() => HEAPU8.subarray(indices, indices + 64000), number);
 });
 EM_JS(int, js_next_key, (char* code, int size), {
   const key = Module.page.nextKey();
