@@ -161,6 +161,7 @@
       this.pacing = 'vga';
       this.pauseAt = 0;
       this.paused = false;
+      this.isHeld = false;   // the machine held by Pause
       this.keepChecksums = false;
       this.checksums = [];
       this.typedKeys = [];   // [frame, scan code] of every key the key buffer took
@@ -213,6 +214,19 @@
       if (this.pacing === 'display') await nextAnimationFrame();
       else if (this.pacing === 'vga') await this.retrace.wait();
       else await this.breathe();
+    }
+
+    // machine: Pause holds the machine (true) until the next key (false).
+    held(on) {
+      this.isHeld = on;
+      this.showPauseButton();
+    }
+
+    // machine: while held, the browser's turn (the key that ends the hold
+    // comes here).
+    async waitHeld() {
+      if (this.stopAsked) return;
+      await nextAnimationFrame();
     }
 
     // machine: whether waitRetrace() has anything to wait for; without
@@ -321,7 +335,19 @@
 
     setPaused(paused) {
       this.paused = paused;
-      this.pauseButton.textContent = paused ? 'Resume' : 'Pause';
+      this.showPauseButton();
+    }
+
+    showPauseButton() {
+      this.pauseButton.textContent = this.paused || this.isHeld ? 'Resume' : 'Pause';
+    }
+
+    // The Pause button is the Pause key, and while the machine is held, a
+    // key that ends the hold (which the BIOS does not type). A picture held
+    // by the address's pause=N it lets go.
+    pauseOrResume() {
+      if (this.paused) this.setPaused(false);
+      else this.press(this.isHeld ? 'Space' : 'Pause');
     }
 
     // The canvas in whole CSS pixels (the browser would snap it there) and
@@ -529,7 +555,7 @@
       for (const button of document.querySelectorAll('#touch button')) this.holdable(button);
       this.again.addEventListener('click', () => this.run());
       this.pauseButton.addEventListener('click', () => {
-        this.setPaused(!this.paused);
+        this.pauseOrResume();
         this.stage.focus();
       });
       this.saveButton.addEventListener('click', () => {
@@ -617,6 +643,7 @@
         get report() { return page.report; },
         get exitCode() { return page.exitCode; },
         get paused() { return page.paused; },
+        get held() { return page.isHeld; },
         get textLines() { return page.text.lines(); },
         get message() { return page.message.hidden ? '' : page.message.textContent; },
         // Milliseconds per frame from the first frame shown to the last.

@@ -75,6 +75,9 @@ struct Options {
   std::string config;                           // --config: the settings file instead of the usual one
   bool no_config = false;                       // --no-config: no settings file
   WindowSettings window;
+  // No option: the name messages start with (the program's file name), for
+  // those printed while the program runs; main() sets it.
+  std::string program = "velmic";
 };
 
 // The options every backend takes, in the usage's order.

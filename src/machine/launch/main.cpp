@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
   if (!parsed.error.empty())
     return refuse(program, parsed.error + " (see --help)");
   parsed.options.window.title = NAME;  // the window is titled with the variant's name, whatever argv[0] says
+  parsed.options.program = program;
   if (parsed.options.help) {
     std::fputs(usage(program, backends()).c_str(), stdout);
     return 0;

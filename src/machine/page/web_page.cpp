@@ -22,6 +22,8 @@ EM_JS(void, js_palette, (const uint8_t* dac, const uint32_t* colours), {
 EM_JS(void, js_set_mode, (int mode), { Module.page.setMode(mode); });
 EM_JS(int, js_retrace_waits, (), { return Module.page.retraceWaits() ? 1 : 0; });
 EM_ASYNC_JS(void, js_wait_retrace, (), { await Module.page.waitRetrace(); });
+EM_JS(void, js_held, (int on), { Module.page.held(!!on); });
+EM_ASYNC_JS(void, js_wait_held, (), { await Module.page.waitHeld(); });
 // The screen as a view made when it is read, of the memory as it is then
 // (a view made now would be left empty by the heap's growth).
 EM_JS(void, js_present, (const uint8_t* indices, double number), {
@@ -129,6 +131,16 @@ void WebPage::take_events() {
     if (const auto p = press_of_dom_code(code, held & 1, held & 2, held & 4)) machine().press(*p);
   }
   ticks_.catch_up();
+}
+
+void WebPage::held(bool on) { js_held(on); }
+
+// The browser's turn, where the key that ends the hold comes; the ticks of
+// the hold are counted as it goes.
+bool WebPage::wait_held() {
+  js_wait_held();
+  ticks_.catch_up();
+  return true;
 }
 
 void WebPage::write_text(std::string_view text) { js_write_text(text.data(), static_cast<int>(text.size())); }

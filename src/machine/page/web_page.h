@@ -28,6 +28,8 @@ class WebPage final : public Display {
   void take_events() override;
   void write_text(std::string_view text) override;
   void ended(int exit_code) override;
+  void held(bool on) override;
+  bool wait_held() override;
 
  private:
   void update_colours(const Picture& picture);

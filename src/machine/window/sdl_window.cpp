@@ -10,6 +10,7 @@
 #include "machine/common/fit.h"
 #include "machine/common/machine.h"
 #include "machine/host/desktop.h"
+#include "machine/host/pictures.h"
 #include "machine/window/sdl_keys.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -98,6 +99,11 @@ bool switches_full_screen(const SDL_Keysym& key) {
   return (key.mod & KMOD_ALT) && (key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER);
 }
 
+CaptureKey capture_key(const SDL_Keysym& key) {
+  if (key.scancode != SDL_SCANCODE_F12 || (key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI))) return CaptureKey::None;
+  return (key.mod & KMOD_SHIFT) ? CaptureKey::Recording : CaptureKey::Screenshot;
+}
+
 SDL_Rect picture_rect(Scale scale, int width, int height) {
   const FitRect r = scaled_rect(scale, width, height);
   return SDL_Rect{r.x, r.y, r.w, r.h};
@@ -114,7 +120,8 @@ SdlWindow::SdlWindow(const Options& options)
       scale_(options.window.scale),
       left_{options.window.size, options.window.position, options.window.fullscreen},
       memory_file_(options.window.memory_file),
-      program_(options.window.title) {}
+      program_(options.window.title),
+      captures_(options.program, options.window.title, pictures_folder(), CaptureSize::at_4_3(options.capture_4_3)) {}
 
 void SdlWindow::run(const std::function<void()>& program) {
   DisplayThread::run(program);
@@ -127,6 +134,12 @@ void SdlWindow::remember() {
   if (memory_file_.empty()) return;
   left_.fullscreen = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
   write_window_memory(memory_file_, program_, left_);
+}
+
+// What is recorded is written before the report.
+void SdlWindow::mode_set(VideoMode mode, const Picture& cleared) {
+  if (mode == VideoMode::Text) captures_.finish(machine());
+  DisplayThread::mode_set(mode, cleared);
 }
 
 // The size and place out of full screen, as the user or the desktop leaves
@@ -395,6 +408,10 @@ void SdlWindow::take_event(const SDL_Event& event) {
 // Typematic repeats are keystrokes, as on the PC. The keys that switch full
 // screen are the window's alone.
 void SdlWindow::take_key(const SDL_KeyboardEvent& key) {
+  if (const CaptureKey capture = capture_key(key.keysym); capture != CaptureKey::None) {
+    if (!key.repeat) take_capture_key(capture);
+    return;
+  }
   if (!switches_full_screen(key.keysym)) {
     machine().press(key_press(key.keysym.scancode, key.keysym.mod));
     return;
@@ -404,6 +421,14 @@ void SdlWindow::take_key(const SDL_KeyboardEvent& key) {
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
   redraw_all_ = true;
+}
+
+void SdlWindow::take_capture_key(CaptureKey key) {
+  if (key == CaptureKey::Recording) {
+    captures_.start_or_stop_recording(machine());
+    return;
+  }
+  if (const Picture* shown = on_screen()) captures_.screenshot(*shown);
 }
 
 }  // namespace velmic
