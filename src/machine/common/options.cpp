@@ -113,6 +113,17 @@ constexpr OptionSpec COMMON_OPTIONS[] = {
 
 std::span<const OptionSpec> common_options() { return COMMON_OPTIONS; }
 
+const OptionSpec* option_in(std::span<const OptionSpec> table, std::string_view name) {
+  for (const OptionSpec& o : table)
+    if (o.name == name) return &o;
+  return nullptr;
+}
+
+std::string GivenOnce::check(std::string_view name) {
+  if (seen_.emplace(name).second) return "";
+  return std::string(name) + " given twice";
+}
+
 std::string set_frames(Options& o, std::string_view shown, const std::string& value) {
   return set_frame_number(o.frames, shown, value);
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -49,6 +50,21 @@ struct WindowSettings {
   WindowSize size;            // --window-size: out of full screen
 };
 
+// The page's own options (its address's variant=, timing=, pause=,
+// checksums=).
+enum class Pacing : uint8_t {
+  Display,  // the browser's animation frames: the display's refresh
+  Vga,      // 70.086 Hz, mode 13h's refresh
+  None,     // no wait at all, as --headless
+};
+
+struct PageSettings {
+  char variant = 'a';                // 'a' or 'b'
+  Pacing pacing = Pacing::Display;   // timing=display|vga|none
+  std::optional<uint64_t> pause_at;  // pause=N: hold the picture after frame N
+  bool checksums = false;            // checksums=1: keep one of every frame shown
+};
+
 struct Options {
   bool help = false;
   bool version = false;
@@ -63,10 +79,24 @@ struct Options {
   uint32_t capture_4_3 = 0;                     // the captures at 4:3, this times 320 x 240; 0: as the screen
   std::string save_keys;                        // the keys typed, for --keys @FILE
   WindowSettings window;
+  PageSettings page;
 };
 
 // The options every backend takes, in the usage's order.
 std::span<const OptionSpec> common_options();
+
+// The entry of `table` named `name`, or null.
+const OptionSpec* option_in(std::span<const OptionSpec> table, std::string_view name);
+
+// Each option may be given once: "" the first time a name is seen, then
+// "NAME given twice".
+class GivenOnce {
+ public:
+  std::string check(std::string_view name);
+
+ private:
+  std::set<std::string, std::less<>> seen_;
+};
 
 // The setters the page's address shares with the command line: a frame
 // number from 1, and a key list (the page has no files to read keys from).

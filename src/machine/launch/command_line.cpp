@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <set>
 
 namespace velmic {
 
@@ -19,12 +18,10 @@ const Backend* backend_with_flag(BackendTable backends, std::string_view name) {
 // `own` tells which.
 const OptionSpec* option_named(BackendTable backends, std::string_view name, bool& own) {
   own = false;
-  for (const OptionSpec& o : common_options())
-    if (o.name == name) return &o;
+  if (const OptionSpec* o = option_in(common_options(), name)) return o;
   own = true;
   for (const Backend* b : backends)
-    for (const OptionSpec& o : b->options)
-      if (o.name == name) return &o;
+    if (const OptionSpec* o = option_in(b->options, name)) return o;
   return nullptr;
 }
 
@@ -75,7 +72,7 @@ std::string check_together(const Options& o, BackendTable backends) {
 ParseResult parse_options(const std::vector<std::string>& args, BackendTable backends) {
   ParseResult result;
   Options& o = result.options;
-  std::set<std::string> seen;
+  GivenOnce given_once;
   auto fail = [&](std::string message) {
     result.error = std::move(message);
     return result;
@@ -91,7 +88,7 @@ ParseResult parse_options(const std::vector<std::string>& args, BackendTable bac
     bool own = false;
     const OptionSpec* option = picked ? nullptr : option_named(backends, name == "-h" ? "--help" : name, own);
     if (!picked && !option) return fail("unknown option '" + args[i] + "'");
-    if (!seen.insert(name).second) return fail(name + " given twice");
+    if (std::string e = given_once.check(name); !e.empty()) return fail(e);
     const bool takes_value = option && !option->value.empty();
     if (!takes_value && inline_value) return fail(name + " takes no value");
     std::string value;
