@@ -27,7 +27,8 @@ namespace {
 
 std::string wrong_page(const Options& p) {
   if (p.page.variant != 'a' && p.page.variant != 'b') return "a variant neither a nor b";
-  if (p.page.pacing != Pacing::Display && p.page.pacing != Pacing::Vga && p.page.pacing != Pacing::None) return "no pacing";
+  const Pacing pacing = p.page.pacing;
+  if (pacing != Pacing::Display && pacing != Pacing::Vga && pacing != Pacing::None) return "no pacing";
   const auto out_of_range = [](std::optional<uint64_t> n) { return n && (*n == 0 || *n > MAX_FRAMES); };
   if (out_of_range(p.frames) || out_of_range(p.page.pause_at)) return "a frame number out of range";
   const std::vector<ScriptedKey>& keys = p.keys;
@@ -36,9 +37,8 @@ std::string wrong_page(const Options& p) {
     if (keys[i].frame == 0 || keys[i].frame > MAX_FRAMES) return "a key's frame out of range";
     if (i > 0 && keys[i].frame < keys[i - 1].frame) return "key frames decrease";
   }
-  if (p.backend || !p.backend_options.empty() || p.help || !p.dump.empty() ||
-      !p.screenshot.empty() || !p.record.empty() || !p.save_keys.empty() ||
-      p.screenshot_frame)
+  if (p.backend || !p.backend_options.empty() || p.help || !p.dump.empty() || !p.screenshot.empty() ||
+      !p.record.empty() || !p.save_keys.empty() || p.screenshot_frame)
     return "an option the page does not take";
   return "";
 }
@@ -57,7 +57,7 @@ std::string address_of(const Options& p, bool escape_all) {
     return escaped;
   };
   std::string query = "?variant=" + value(std::string(1, p.page.variant));
-  query += "&timing=" + value(p.page.pacing == Pacing::Vga ? "vga" : p.page.pacing == Pacing::None ? "none" : "display");
+  query += "&timing=" + value(std::string(pacing_name(p.page.pacing)));
   if (p.frames) query += "&frames=" + value(std::to_string(*p.frames));
   if (!p.keys.empty()) query += "&keys=" + value(key_list_of(p.keys));
   if (p.page.pause_at) query += "&pause=" + value(std::to_string(*p.page.pause_at));
@@ -66,7 +66,8 @@ std::string address_of(const Options& p, bool escape_all) {
 }
 
 std::string differs(const Options& a, const Options& b) {
-  if (a.page.variant != b.page.variant || a.page.pacing != b.page.pacing || a.page.checksums != b.page.checksums) return "the page's choices differ";
+  if (a.page.variant != b.page.variant || a.page.pacing != b.page.pacing || a.page.checksums != b.page.checksums)
+    return "the page's choices differ";
   if (a.page.pause_at != b.page.pause_at || a.frames != b.frames) return "the frame numbers differ";
   const auto& ka = a.keys;
   const auto& kb = b.keys;

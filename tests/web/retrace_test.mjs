@@ -6,7 +6,8 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 
-const { VgaRetrace, VGA_RETRACE_MS } = createRequire(import.meta.url)('../../web/retrace.js');
+const { VgaRetrace } = createRequire(import.meta.url)('../../web/retrace.js');
+const VGA_RETRACE_MS = 800 * 449 / 25175;  // 449 lines of 800 dots at 25.175 MHz, as the module hands it over
 const VGA_HZ = 1000 / VGA_RETRACE_MS;
 
 // A small seeded generator, so that every run sees the same timings.
@@ -66,7 +67,7 @@ function fakeBrowser(model, seed) {
 // the first: retrace 0.
 async function framesShown(model, seconds, seed) {
   const browser = fakeBrowser(model, seed);
-  const retrace = new VgaRetrace(browser.clock);
+  const retrace = new VgaRetrace(browser.clock, VGA_RETRACE_MS);
   const end = browser.time + seconds * 1000;
   const shown = [];
   let origin;
@@ -110,7 +111,7 @@ describe('the page\'s 70 Hz retrace, with timers that wake early and late', () =
   test('the first wait is on a retrace: it returns at once', async () => {
     const browser = fakeBrowser(BROWSERS[0], 7);
     const before = browser.time;
-    await new VgaRetrace(browser.clock).wait();
+    await new VgaRetrace(browser.clock, VGA_RETRACE_MS).wait();
     assert.equal(browser.time, before);
   });
 });
