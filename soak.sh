@@ -66,7 +66,7 @@ echo "== $command_lines rounds of random command lines"
 run_each 'CommandLine.Random*' VELMIC_SOAK_COMMAND_LINES="$command_lines"
 
 echo "== every exit path, $exit_repeat times"
-run_each 'Headless/ExitPaths.*:WindowExitPaths.*:TickThread.*:FailedFiles.*' GTEST_REPEAT="$exit_repeat"
+run_each 'Headless/ExitPaths.*:Backends/BreakSignals.*:TickThread.*:FailedFiles.*' GTEST_REPEAT="$exit_repeat"
 
 echo "== fuzz: the triangle rasteriser, $fuzz_runs executions"
 FUZZ_BUILD_JOBS=$jobs scripts/fuzz.sh gouraud -fork="$jobs" -runs="$fuzz_runs"
@@ -88,7 +88,9 @@ VELMIC_SOAK_TERMINAL_FRAMES=$backend_frames build/tests/velmic_tests --gtest_fil
   >"$logs/terminal-soak.log" 2>&1 &
 terminal=$!
 page=0
-VELMIC_WEB_TESTS=tests/web/page_soak.mjs VELMIC_SOAK_PAGE_FRAMES=$backend_frames scripts/test_web.sh \
+# (Its two tests have an hour each; their file two and a half, the run three.)
+VELMIC_WEB_TESTS=tests/web/page_soak.mjs VELMIC_SOAK_PAGE_FRAMES=$backend_frames \
+  VELMIC_WEB_TEST_TIMEOUT=9000000 VELMIC_WEB_TIMEOUT=3h scripts/test_web.sh \
   >"$logs/page-soak.log" 2>&1 || page=$?
 wait "$terminal" && terminal=0 || terminal=$?
 grep -hE '^(# )?(timing=|[0-9]+ frames;|[0-9]+ keys saved)' "$logs/terminal-soak.log" "$logs/page-soak.log" | sort -u

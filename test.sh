@@ -4,8 +4,9 @@
 # build under qemu-aarch64, and under AddressSanitizer and
 # UndefinedBehaviorSanitizer; the builds must give the same frames. The
 # page's tests run once, in headless Chromium, and each fuzz target briefly;
-# the Windows build's under Wine. The Debian package is built and its files
-# and dependencies checked. JOBS (the processors by default) sets how many
+# the Windows build's under Wine. The Debian package is built and its files,
+# dependencies and copyright file checked, and lintian must find nothing to
+# say of it. JOBS (the processors by default) sets how many
 # jobs build and test.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -19,7 +20,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMIC_TESTS=ON >/dev/nu
 cmake --build build -j "$jobs"
 echo "== tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
-echo "== the Debian package: its files and dependencies"
+echo "== the Debian package: its files, its dependencies, lintian"
 rm -f build/velmic_*.deb
 (cd build && cpack -G DEB >/dev/null)
 scripts/check_package.sh build/velmic_*.deb

@@ -8,7 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
 scripts/need.sh "${WEB_PACKAGES[@]}"
-scripts/build_web.sh
+# Quiet unless something is wrong, as ./run.sh.
+scripts/quietly.sh scripts/build_web.sh
 host=${HOST:-127.0.0.1}
 port=${PORT:-8000}
 site=build-web/web/site

@@ -4,6 +4,7 @@
 // program says changed, or all of them.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -17,6 +18,7 @@ class BenchPlatform final : public Platform {
   void load_palette(Palette) override {}
   void wait_retrace() override {}
   void copy_frame(Frame frame) override {
+    copied = ScreenRect::rows(first_, std::max(first_, end_));
     if (first_ < end_) std::memcpy(screen.data() + first_ * SCREEN_W, frame.data() + first_ * SCREEN_W,
                                    static_cast<size_t>(end_ - first_) * SCREEN_W);
     first_ = 0, end_ = SCREEN_H;
@@ -30,6 +32,7 @@ class BenchPlatform final : public Platform {
   void terminate(int) override {}
 
   std::array<uint8_t, SCREEN_BYTES> screen{};  // the presented frame
+  ScreenRect copied = ScreenRect::whole();      // the rows its copy took
 
  private:
   int first_ = 0, end_ = SCREEN_H;  // the rows the next copy takes

@@ -24,8 +24,8 @@ void BM_Frame(benchmark::State& state, Variant variant, Path path) {
 
 // What the stages read, as a real frame leaves it after the sort.
 struct FrameInputs {
-  VelmicProgram::Rows written;  // what the frame before drew, for the clear
-  VelmicProgram::Rows unshown;  // what the copy takes
+  ScreenRect written;  // what the frame before drew, for the clear
+  ScreenRect unshown;  // what the copy takes
   float katx, katy, katz;
   float lx, ly, lz;  // the light, turned
   std::array<PUNKT3D, VERTICES> points, normals;

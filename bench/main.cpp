@@ -21,6 +21,7 @@ struct Row {
   std::string name;
   double seconds;  // median time of one iteration
   std::string extra;
+  double bytes = 0;  // what an encoder made, where it says
 };
 
 // Keeps the median of each benchmark's repetitions (or its only run).
@@ -49,6 +50,7 @@ class TableReporter : public benchmark::BenchmarkReporter {
         else
           std::snprintf(text, sizeof text, "  %s %.4g", key.c_str(), counter.value);
         row.extra += text;
+        if (key == "bytes") row.bytes = counter.value;
       }
       if (!run.report_label.empty()) row.extra += "  " + run.report_label;
       std::fprintf(stderr, "  %s\n", row.name.c_str());
@@ -88,10 +90,16 @@ class TableReporter : public benchmark::BenchmarkReporter {
       const double times = by_name[peer]->seconds / frame;
       report(std::string(peer + 8) + " / frame A", times, ">= 25", times >= 25);
     }
-    for (const char* gif : {"BM_GifEncode/A", "BM_GifEncode/B"}) {
-      if (!by_name.count(gif)) continue;
-      const double ms = by_name[gif]->seconds / 360 * 1e3;  // an iteration encodes one turn
-      report(std::string("record ") + (gif + 13) + " ms/frame", ms, "<= 1", ms <= 1);
+    for (const char* v : {"A", "B"}) {
+      const std::string gif = std::string("BM_GifEncode/") + v, apng = std::string("BM_ApngEncode/") + v;
+      // An iteration encodes one turn.
+      if (by_name.count(gif)) report(std::string("record ") + v + " ms/frame", by_name[gif]->seconds / 360 * 1e3, 1);
+      if (by_name.count(apng))
+        report(std::string("record APNG ") + v + " ms/frame", by_name[apng]->seconds / 360 * 1e3, 1);
+      if (by_name.count(gif) && by_name.count(apng) && by_name[gif]->bytes > 0) {
+        const double share = by_name[apng]->bytes / by_name[gif]->bytes;
+        report(std::string("APNG / GIF bytes ") + v, share, "<= 0.4", share <= 0.4);
+      }
     }
     if (by_name.count("BM_Floor/palette_expand")) {
       const std::string& extra = by_name["BM_Floor/palette_expand"]->extra;
@@ -103,6 +111,11 @@ class TableReporter : public benchmark::BenchmarkReporter {
     }
   }
 
+  static void report(const std::string& what, double value, double at_most) {
+    char goal[32];
+    std::snprintf(goal, sizeof goal, "<= %g", at_most);
+    report(what, value, goal, value <= at_most);
+  }
   static void report(const std::string& what, double value, const char* goal, bool met) {
     std::printf("  %-32s %9.3f  (goal %s)  %s\n", what.c_str(), value, goal, met ? "met" : "MISSED");
   }

@@ -87,3 +87,10 @@ for (let s = 0; s < sites.length; s++) {
   console.log(`${ms(median(total))} ms of CPU a frame (renderer ${ms(median(rounds.map(r => r.renderer)))}, ` +
               `GPU process ${ms(median(rounds.map(r => r.gpu)))}; rounds: ${total.map(ms).join(' ')})  ${sites[s]}`);
 }
+// Each round's sites ran one after the other: their ratio, round by round,
+// is the least disturbed by the machine's other work.
+const totalOf = r => r.renderer + r.gpu;
+for (let s = 1; s < sites.length; s++) {
+  const ratios = perFrame[0].map((r, i) => totalOf(r) / totalOf(perFrame[s][i]));
+  console.log(`the first site over site ${s + 1}, the median of the rounds' ratios: ${median(ratios).toFixed(3)}`);
+}

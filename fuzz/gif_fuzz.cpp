@@ -189,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const CaptureSize capture = capture_of(data[0]);
-  GifStream stream(capture);
+  GifEncoder stream(capture);
   std::vector<Shown> frames;
   PictureScript script(input.substr(1));
   script.run(MAX_FRAMES, [&](const Picture& picture) {

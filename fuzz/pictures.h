@@ -11,7 +11,9 @@
 //   6 n              show the picture n % 4 + 1 times
 //
 // x is two bytes (little-endian), the others one; rectangles are cut to the
-// screen. The screen starts at colour 0 in the palette of entry i = (i, i, i)
+// screen. Each picture shown says what changed since the one before, as the
+// machine does: the rows of every rectangle and pixel drawn (nothing for a
+// picture shown again), the whole screen after a palette entry changed. The screen starts at colour 0 in the palette of entry i = (i, i, i)
 // levels i / 4.
 #pragma once
 
@@ -39,11 +41,23 @@ class PictureScript {
     while (at_ < bytes_.size() && shown < max_shown) {
       const uint8_t op = byte() % 7;
       if (op <= 2) rectangle(op);
-      else if (op == 3) pixel(x(), y()) = byte();
-      else if (op == 4) entry(byte());
-      else if (op == 5) noise_palette(byte());
-      else
-        for (int n = byte() % 4 + 1; n > 0 && shown < max_shown; --n, ++shown) show(picture_);
+      else if (op == 3) {
+        const int px = x(), py = y();
+        pixel(px, py) = byte();
+        drew(py, py + 1);
+      } else if (op == 4) {
+        entry(byte());
+        changed_ = ScreenRect::whole();
+      } else if (op == 5) {
+        noise_palette(byte());
+        changed_ = ScreenRect::whole();
+      } else {
+        for (int n = byte() % 4 + 1; n > 0 && shown < max_shown; --n, ++shown) {
+          picture_.changed = changed_;
+          changed_ = ScreenRect{};
+          show(picture_);
+        }
+      }
     }
   }
   const Picture& picture() const { return picture_; }
@@ -55,6 +69,7 @@ class PictureScript {
     return (low | byte() << 8) % SCREEN_W;
   }
   int y() { return byte() % SCREEN_H; }
+  void drew(int top, int bottom) { changed_ = changed_.united(ScreenRect::rows(top, bottom)); }
   uint8_t& pixel(int px, int py) { return picture_.pixels[static_cast<size_t>(py * SCREEN_W + px)]; }
 
   // A small generator of noise: xorshift32.
@@ -69,6 +84,7 @@ class PictureScript {
     const int left = x(), top = y();
     const int right = std::min(SCREEN_W, left + x() + 1), bottom = std::min(SCREEN_H, top + y() + 1);
     const uint8_t a = byte(), b = op == 1 ? byte() : 0;
+    drew(top, bottom);
     uint32_t state = 0x9E3779B9u ^ a;  // the noise's
     int count = a;                     // the next index counted
     for (int py = top; py < bottom; ++py)
@@ -91,6 +107,7 @@ class PictureScript {
   std::string_view bytes_;
   size_t at_ = 0;  // the next byte to read
   Picture picture_;
+  ScreenRect changed_ = ScreenRect::whole();  // since the picture shown last
 };
 
 }  // namespace velmic::fuzz

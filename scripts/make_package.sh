@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package, build-package/velmic_VERSION_ARCH.deb: the two
-# programs, their manual page, the README and docs, the desktop entries and
-# their icon. Installs what is missing first. Then:
-#   sudo apt install ./build-package/velmic_*.deb     (and: sudo apt remove velmic)
+# programs (in /usr/games), their manual page, the README and docs, the
+# copyright file and the changelog, the desktop entries and their icon,
+# built with Debian's hardening flags. Installs what is missing first. Then,
+# as root (or with sudo):
+#   apt install ./build-package/velmic_*.deb     (and: apt remove velmic)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh

@@ -1,8 +1,9 @@
 # The Debian packages each script needs; sourced by run.sh, test.sh, bench.sh
 # and scripts/make_package.sh.
-BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libpng-dev libgif-dev)
-TEST_PACKAGES=(libgtest-dev tmux clang libclang-rt-14-dev xvfb xdotool x11-utils imagemagick libx11-dev gifsicle libmpfr-dev openbox weston
-               desktop-file-utils groff-base)
+BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libpng-dev libgif-dev retroarch-dev libavcodec-dev libavformat-dev
+                libswscale-dev)
+TEST_PACKAGES=(retroarch libgtest-dev tmux clang libclang-rt-14-dev xvfb xdotool x11-utils imagemagick libx11-dev gifsicle libmpfr-dev openbox weston
+               desktop-file-utils groff-base lintian python3-pil ffmpeg)
 # The Debian package's build (dpkg-shlibdeps finds its dependencies).
 PACKAGE_PACKAGES=(dpkg-dev)
 # The 64-bit ARM cross build and the emulator its tests run under.

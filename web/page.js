@@ -133,7 +133,7 @@
 
     resetRun() {
       this.variant = 'a';
-      this.pacing = 'display';
+      this.pacing = 'vga';
       this.pauseAt = 0;
       this.paused = false;
       this.keepChecksums = false;
@@ -174,8 +174,9 @@
       this.layout();
     }
 
-    // machine: port 3DAh. No return while paused; then the next animation
-    // frame, or the next of the 70 Hz retraces, or nothing.
+    // machine: port 3DAh. No return while paused; then the next of the 70 Hz
+    // retraces, or the next animation frame, or nothing. The pace is read
+    // at each wait: the "70 Hz" box changes it in the run.
     async waitRetrace() {
       while (this.paused && !this.stopAsked) await nextAnimationFrame();
       if (this.pacing === 'display') await nextAnimationFrame();
@@ -407,14 +408,22 @@
       }
     }
 
-    // Another variant or timing: the URL says which.
-    restart(parameter, value) {
+    // The address with `parameter` set to `value` (or left out, for null):
+    // the runs after this one read it.
+    setAddress(parameter, value) {
       const params = new URLSearchParams(location.search);
       if (value === null) params.delete(parameter);
       else params.set(parameter, value);
       const search = params.toString();
       history.replaceState(null, '', search ? '?' + search : location.pathname);
-      this.startOver();
+    }
+
+    // The "70 Hz" box: the 70 Hz retraces (the default) or the display's
+    // own rate. The run on the screen goes on at the new pace from its next
+    // retrace wait; the address keeps it for the runs after.
+    setPacing(pacing) {
+      this.setAddress('timing', pacing === 'vga' ? null : pacing);
+      this.pacing = pacing;
     }
 
     // A new run; one in progress ends through its exit sequence first.
@@ -434,9 +443,21 @@
       return at;
     }
 
-    // The session so far as a key file, as --save-keys writes it.
-    saveKeys() {
+    // The session so far as a key file, as --save-keys writes it. A run
+    // still going is saved as ended from outside where it stands, as a
+    // hang-up would end it then (KeyFileText::ended_from_outside): Esc ahead
+    // of the keys of the frame on the screen (frame 1 before the first), so
+    // that the replay ends in that frame too. (The page runs this only
+    // while the program waits for a retrace: its key check after that frame
+    // has found no end.)
+    sessionText() {
       const text = this.keyFile + this.keyFileHeld;
+      if (this.state !== 'running') return text;
+      return `${this.keyFile}# ended from outside\n${Math.max(this.framesShown, 1)}:01\n${this.keyFileHeld}`;
+    }
+
+    saveKeys() {
+      const text = this.sessionText();
       if (!text) return;
       const link = document.createElement('a');
       link.href = URL.createObjectURL(new Blob([text], { type: 'text/plain' }));
@@ -527,9 +548,13 @@
       const vga = document.getElementById('vga');
       const params = new URLSearchParams(location.search);
       variant.value = (params.get('variant') || 'a').toLowerCase() === 'b' ? 'b' : 'a';
-      vga.checked = params.get('timing') === 'vga';
-      variant.addEventListener('change', () => { this.restart('variant', variant.value); variant.blur(); });
-      vga.addEventListener('change', () => { this.restart('timing', vga.checked ? 'vga' : null); vga.blur(); });
+      vga.checked = !['display', 'none'].includes(params.get('timing'));
+      variant.addEventListener('change', () => {
+        this.setAddress('variant', variant.value);
+        this.startOver();
+        variant.blur();
+      });
+      vga.addEventListener('change', () => { this.setPacing(vga.checked ? 'vga' : 'display'); vga.blur(); });
       this.stage.addEventListener('pointerdown', () => this.stage.focus());
       // A zoom or another monitor changes the device pixels under the
       // canvas without always resizing it: present() looks for that too.
@@ -571,6 +596,7 @@
         takeChecksums: () => page.checksums.splice(0),
         get typedKeys() { return page.typedKeys.map(k => k.slice()); },
         get keyFile() { return page.keyFile + page.keyFileHeld; },
+        get pacing() { return page.pacing; },
         get status() { return page.status.hidden ? '' : page.status.textContent; },
         get report() { return page.report; },
         get exitCode() { return page.exitCode; },

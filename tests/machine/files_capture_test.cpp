@@ -143,18 +143,6 @@ TEST(Capture, PaletteIsScaledSoThat63Is255) {
   }
 }
 
-// A frame at `size`, worked out here on its own: each pixel the screen
-// pixel under its centre.
-Pixels at_size(const Pixels& frame, Size size) {
-  Pixels out;
-  for (int y = 0; y < size.height; ++y)
-    for (int x = 0; x < size.width; ++x) {
-      const int sx = (2 * x + 1) * SCREEN_W / (2 * size.width), sy = (2 * y + 1) * SCREEN_H / (2 * size.height);
-      out.push_back(frame[static_cast<size_t>(sy) * SCREEN_W + sx]);
-    }
-  return out;
-}
-
 // At 5, each screen pixel is 5 x 6 pixels; at 1 and 2 the rows repeat
 // unevenly, as in a window of that size. (A recording at 5 would take too
 // much memory to decode here.)
@@ -189,7 +177,7 @@ TEST(Capture, At4By3EachPixelIsTheScreenPixelUnderItsCentre) {
 }
 
 // A name says what a file holds: a screenshot named .jpg or a recording
-// named .png is refused before anything runs. Names without an extension
+// named .jpg is refused before anything runs. Names without an extension
 // and files that are not regular ones (a device, a pipe) are taken.
 TEST(Capture, NameOfAnotherFormatIsRefusedBeforeDrawing) {
   const std::string dir = temp_path("names");
@@ -203,8 +191,9 @@ TEST(Capture, NameOfAnotherFormatIsRefusedBeforeDrawing) {
   const Case cases[] = {
       {"--screenshot", "shot.jpg", false}, {"--screenshot", "shot.gif", false}, {"--screenshot", "shot.PNG", true},
       {"--screenshot", "shot", true},      {"--screenshot", ".gif", true},      {"--screenshot", "null.jpg", true},
-      {"--record", "rec.png", false},      {"--record", "rec.tar", false},      {"--record", "rec.Gif", true},
-      {"--record", "rec", true},           {"--record", "null.jpg", true},
+      {"--record", "rec.jpg", false},      {"--record", "rec.tar", false},      {"--record", "rec.Gif", true},
+      {"--record", "rec", true},           {"--record", "null.jpg", true},      {"--record", "rec.PNG", true},
+      {"--record", "rec.apng", true},
   };
   for (const Case& c : cases) {
     const std::string path = dir + "/" + c.name;

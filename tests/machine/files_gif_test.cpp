@@ -20,14 +20,15 @@ namespace {
 
 using namespace test;
 
-// A recording of `s` in a fresh file; its path.
-std::string record(const Synthetic& s, const std::string& name) {
+// A recording of `s` in a fresh file; its path. With `tight`, the pictures
+// say only the rows that changed (synthetic_frames.h).
+std::string record(const Synthetic& s, const std::string& name, bool tight = false) {
   const std::string path = fresh_path(name);
   std::string error;
   auto sink = GifSink::open(path, error);
   EXPECT_TRUE(sink) << error;
   if (!sink) return path;
-  feed(*sink, s);
+  feed(*sink, s, tight);
   EXPECT_TRUE(sink->finish(error)) << error;
   return path;
 }
@@ -53,14 +54,15 @@ TEST(GifSink, DecodesToEveryFrameShown) {
       {"a new palette is a new image", {{7, 7, 0}, {7, 7, 1}, {7, 7, 1}, {8, 7, 1}, {8, 7, 0}}, {2, 4, 2, 2}},
       {"the first palette can change", {{7, 7, 1}, {7, 7, 0}, {7, 7, 0}}, {2, 4}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const Case& c : cases)
+  for (const bool tight : {false, true}) {
+    SCOPED_TRACE(std::string(c.name) + (tight ? ", the pictures saying the rows that changed" : ""));
     Synthetic s;
     for (const Step& step : c.steps) {
       s.frames.push_back(frame_with_block(step.x, step.y, 10, 10, 255));
       s.palettes.push_back(step.palette == 0 ? grey : other);
     }
-    const std::string path = record(s, "synthetic.gif");
+    const std::string path = record(s, "synthetic.gif", tight);
     expect_gif_of(path, s.frames, scaled_all(s));
     const auto gif = read_gif(path);
     ASSERT_TRUE(gif);
@@ -71,6 +73,20 @@ TEST(GifSink, DecodesToEveryFrameShown) {
     for (size_t i = 0; i < gif->images.size(); ++i)
       EXPECT_EQ(gif->images[i].local_palette, gif->images[i].palette != gif->images[0].palette) << i;
   }
+}
+
+// The repeat check looks only at the rows the picture says changed: a frame
+// that differs in a single row is no repeat.
+TEST(GifSink, FrameChangedInOneRowIsNoRepeat) {
+  const auto palette = ramp_palette(0);
+  Synthetic s;
+  s.frames = {frame_with_block(0, 0, 4, 4, 250), frame_with_block(0, 0, 4, 4, 250), frame_with_block(0, 0, 4, 4, 250)};
+  s.frames[1][50 * SCREEN_W + 7] = 251;
+  s.frames[2] = s.frames[1];
+  s.frames[2][60 * SCREEN_W + 9] = 252;
+  s.palettes.assign(3, palette);
+  const std::string path = record(s, "one-row.gif", true);
+  expect_gif_of(path, s.frames, scaled_all(s));
 }
 
 TEST(GifSink, ImagesAfterTheFirstCoverOnlyWhatChanged) {
@@ -177,6 +193,7 @@ TEST(GifSink, RandomFramesDecodeExactly) {
     s.palettes.push_back(ramp_palette(f % 7 == 6 ? f : 0));
   }
   expect_gif_of(record(s, "random.gif"), s.frames, scaled_all(s));
+  expect_gif_of(record(s, "random-rows.gif", true), s.frames, scaled_all(s));
 }
 
 TEST(GifSink, DelaysNeverOverflowTheirSixteenBits) {

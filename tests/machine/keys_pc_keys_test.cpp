@@ -48,6 +48,16 @@ TEST(DomKeys, TypeWhatThePcTyped) {
     const auto press = press_of_dom_code(c.code, false, false, false);
     EXPECT_EQ(press ? bios_keystroke(*press) : std::nullopt, c.scan) << c.code;
   }
+  // A key event without a code (an input method, an on-screen keyboard) is
+  // a key the PC lacked, never the table's keys that have no browser name
+  // (the ISO keyboard's # as USB names it, 2Bh): it ends the demo, with Alt
+  // held too.
+  for (const bool alt : {false, true}) {
+    const auto no_code = press_of_dom_code("", false, false, alt);
+    ASSERT_TRUE(no_code) << alt;
+    EXPECT_EQ(no_code->scan, 0x00) << alt;
+    EXPECT_EQ(bios_keystroke(*no_code), std::optional<uint8_t>(0x00)) << alt;
+  }
   // The shift keys held go with the press.
   const auto held = press_of_dom_code("KeyA", true, false, true);
   ASSERT_TRUE(held);

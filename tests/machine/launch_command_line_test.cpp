@@ -116,6 +116,20 @@ const ValueCase VALUE_CASES[] = {
     // Like --help, --version is all a run does: what else is given is not checked together.
     {{"--version", "--screenshot-frame", "3"}, ""},
     {{"--version=1"}, "--version takes no value"},
+    // Given twice is the option's name given twice, whatever its values and
+    // however they follow it.
+    {{"--frames=100", "--frames=5"}, "--frames given twice"},
+    {{"--dump=a.raw", "--dump", "b.raw"}, "--dump given twice"},
+    // An unknown option a small edit away from one of the table's is named.
+    {{"--frame", "10"}, "unknown option '--frame': did you mean --frames?"},
+    {{"--frame=10"}, "unknown option '--frame=10': did you mean --frames?"},
+    {{"--farmes", "10"}, "unknown option '--farmes': did you mean --frames?"},
+    {{"--screenshot-frames", "3"}, "unknown option '--screenshot-frames': did you mean --screenshot-frame?"},
+    {{"-help"}, "unknown option '-help': did you mean --help?"},
+    {{"--headles"}, "unknown option '--headles': did you mean --headless?"},
+    {{"--ab"}, "unknown option '--ab'"},
+    {{"--bogus"}, "unknown option '--bogus'"},
+    {{"frames", "10"}, "unknown option 'frames': did you mean --frames?"},
 };
 
 class CommandLineValues : public testing::TestWithParam<ValueCase> {};
@@ -132,10 +146,14 @@ const ValueCase WINDOW_SIZE_CASES[] = {
     {{"--window-size", "640x480"}, ""},
     {{"--window-size", "1x16384"}, ""},
     {{"--window-size", "640x480", "--fullscreen"}, ""},
+    {{"--fulscreen"}, "unknown option '--fulscreen': did you mean --fullscreen?"},
     {{"--window-size", "640"}, "--window-size: '640' is not WIDTHxHEIGHT (e.g. 1280x960)"},
     {{"--window-size", "640x"}, "--window-size: '640x' is not WIDTHxHEIGHT (e.g. 1280x960)"},
-    {{"--window-size", "0x480"}, "--window-size: '0x480' is not WIDTHxHEIGHT (e.g. 1280x960)"},
-    {{"--window-size", "640X480"}, "--window-size: '640X480' is not WIDTHxHEIGHT (e.g. 1280x960)"},
+    // The form is right; a side is what is wrong.
+    {{"--window-size", "0x480"}, "--window-size: 0x480 has a side of 0 (each side is from 1 to 16384)"},
+    {{"--window-size", "0x0"}, "--window-size: 0x0 has a side of 0 (each side is from 1 to 16384)"},
+    {{"--window-size", "640X480"}, ""},
+    {{"--window-size", "640X480X2"}, "--window-size: '640X480X2' is not WIDTHxHEIGHT (e.g. 1280x960)"},
     {{"--window-size", "640x480x2"}, "--window-size: '640x480x2' is not WIDTHxHEIGHT (e.g. 1280x960)"},
     {{"--window-size", "16385x480"}, "--window-size: 16385x480 is too large (at most 16384 a side)"},
     {{"--window-size", "640x99999999999999999999"},
@@ -148,6 +166,7 @@ INSTANTIATE_TEST_SUITE_P(WindowSize, CommandLineValues, testing::ValuesIn(WINDOW
 TEST(CommandLineWindowSize, TheSizeAsGivenOrThreeTimesTheScreenAt4By3) {
   EXPECT_EQ(parse_options({}, backends()).options.window.size, (WindowSize{960, 720}));
   EXPECT_EQ(parse_options({"--window-size=1024x600"}, backends()).options.window.size, (WindowSize{1024, 600}));
+  EXPECT_EQ(parse_options({"--window-size", "960X720"}, backends()).options.window.size, (WindowSize{960, 720}));
 }
 #endif
 

@@ -1,6 +1,8 @@
-// What cmake --install puts on a system: the programs, the manual page, the
-// README and docs, the desktop entries and their icon, installed into a
-// folder of the test's own and run from there.
+// What cmake --install puts on a system: the programs (in games/, as
+// Debian's games are in /usr/games), the manual page, the README and docs
+// (without the README's recording), the copyright file and the changelog,
+// the desktop entries and their icon, installed into a folder of the test's
+// own and run from there.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,8 +37,8 @@ class Installed : public testing::Test {
   // An installed program with `args`; through the emulator in a cross build.
   static test::ProcessResult run(const std::string& program, std::vector<std::string> args) {
     const std::string emulator = VELMIC_EMULATOR;
-    if (emulator.empty()) return run_process(at("bin/" + program), args);
-    args.insert(args.begin(), at("bin/" + program));
+    if (emulator.empty()) return run_process(at("games/" + program), args);
+    args.insert(args.begin(), at("games/" + program));
     return run_process(test::find_in_path(emulator), args);
   }
 
@@ -46,23 +48,33 @@ class Installed : public testing::Test {
 
 TEST_F(Installed, EveryFileInItsPlace) {
   std::set<std::string> expected = {
-      "bin/velmic-a",
-      "bin/velmic-b",
+      "games/velmic-a",
+      "games/velmic-b",
       "share/man/man6/velmic-a.6.gz",
       "share/man/man6/velmic-b.6.gz",
       "share/doc/velmic/README.md",
+      "share/doc/velmic/copyright",
+      "share/doc/velmic/changelog.gz",
       "share/applications/velmic-a.desktop",
       "share/applications/velmic-b.desktop",
       "share/icons/hicolor/256x256/apps/velmic.png",
   };
+#ifdef VELMIC_LIBRETRO_DIR  // the libretro cores, where they are built
+  for (const char* core : {"velmic_a_libretro", "velmic_b_libretro"}) {
+    expected.insert(std::string(VELMIC_LIBRETRO_DIR) + "/" + core + ".so");
+    expected.insert(std::string("share/libretro/info/") + core + ".info");
+  }
+  expected.insert("share/lintian/overrides/velmic");
+#endif
+  // docs/ but the README's 5 MB recording: no large pictures among the docs.
   for (const auto& e : fs::directory_iterator(fs::path(VELMIC_SOURCE_DIR) / "docs"))
-    expected.insert("share/doc/velmic/docs/" + e.path().filename().string());
+    if (e.path().filename() != "velmic-a.gif") expected.insert("share/doc/velmic/docs/" + e.path().filename().string());
   std::set<std::string> installed;
   for (const auto& e : fs::recursive_directory_iterator(prefix_))
     if (!e.is_directory()) installed.insert(e.path().lexically_relative(prefix_).string());
   EXPECT_EQ(installed, expected);
   EXPECT_EQ(fs::read_symlink(at("share/man/man6/velmic-b.6.gz")), "velmic-a.6.gz") << "one page for both";
-  const auto mode = fs::status(at("bin/velmic-a")).permissions();
+  const auto mode = fs::status(at("games/velmic-a")).permissions();
   EXPECT_NE(mode & fs::perms::others_exec, fs::perms::none);
 }
 

@@ -26,7 +26,7 @@ namespace velmic {
 namespace {
 
 // What an option's value is, from its name in the usage: a flag has none.
-enum class Kind { Flag, Count, Keys, File, Size };
+enum class Kind { Flag, Count, Keys, File, Size, Scale };
 
 std::optional<Kind> kind_of(std::string_view value) {
   if (value.empty()) return Kind::Flag;
@@ -34,6 +34,7 @@ std::optional<Kind> kind_of(std::string_view value) {
   if (value == "LIST|@FILE") return Kind::Keys;
   if (value == "FILE") return Kind::File;
   if (value == "WxH") return Kind::Size;
+  if (value == "HOW") return Kind::Scale;
   return std::nullopt;
 }
 
@@ -288,7 +289,7 @@ class CommandLines {
         case 13: {
           const Entry* size = any_of_kind(Kind::Size);
           if (!size) continue;
-          static const char* const bad_sizes[] = {"640", "640x", "x480", "0x480", "640x0", "640X480", "640x480x2",
+          static const char* const bad_sizes[] = {"640", "640x", "x480", "0x480", "640x0", "640X", "640X480X2",
                                                   " 640x480", "-640x480", "640x99999999999999999999"};
           what = "a size that is not one";
           drop(size->name);
@@ -361,7 +362,7 @@ class CommandLines {
           break;
         case Kind::Size:
           g.size = {static_cast<int>(1 + below(e.most)), static_cast<int>(1 + below(chance(4) ? e.most : 1000))};
-          g.value = std::to_string(g.size.width) + "x" + std::to_string(g.size.height);
+          g.value = std::to_string(g.size.width) + (chance(4) ? "X" : "x") + std::to_string(g.size.height);
           break;
         case Kind::Keys:
           g.keys = random_keys(below(40));
@@ -371,6 +372,11 @@ class CommandLines {
           g.value = random_name();
           if (has_file(g.value)) continue;  // two outputs may not share a file
           break;
+        case Kind::Scale: {
+          static const char* const scales[] = {"sharp", "nearest", "integer", "crt"};
+          g.value = pick(scales);
+          break;
+        }
       }
       given.push_back(std::move(g));
     }
@@ -396,7 +402,8 @@ class CommandLines {
   static uint64_t odds(const Entry& e) {
     switch (e.kind) {
       case Kind::Count:
-      case Kind::Size: return 2;
+      case Kind::Size:
+      case Kind::Scale: return 2;
       case Kind::Keys:
       case Kind::File: return 3;
       case Kind::Flag: return e.own ? 4 : 10;

@@ -11,7 +11,7 @@ TEST(PageQuery, ReadsTheAddress) {
   const PageParse none = parse_page_query("");
   EXPECT_EQ(none.error, "");
   EXPECT_EQ(none.options.page.variant, 'a');
-  EXPECT_EQ(none.options.page.pacing, Pacing::Display);
+  EXPECT_EQ(none.options.page.pacing, Pacing::Vga);  // 70 Hz, as the window's default
   EXPECT_FALSE(none.options.frames);
 
   const PageParse all = parse_page_query("?variant=B&frames=300&keys=1%3A4B%2C3:1c&timing=vga&pause=7&checksums=1");
@@ -25,6 +25,7 @@ TEST(PageQuery, ReadsTheAddress) {
   EXPECT_EQ(all.options.page.pause_at, 7u);
   EXPECT_TRUE(all.options.page.checksums);
   EXPECT_EQ(parse_page_query("timing=none&&").options.page.pacing, Pacing::None);
+  EXPECT_EQ(parse_page_query("timing=display").options.page.pacing, Pacing::Display);
 }
 
 TEST(PageQuery, RefusesBrokenAddressesWithOneLine) {

@@ -100,9 +100,9 @@ testing::AssertionResult shows_frames(const RecordingPage& page, const std::vect
 TEST(PageRun, TheAddressRunsAsTheNativeProgramDoes) {
   const std::vector<test::KeyAt> keys = {{3, 0x4B}, {3, 0x4D}, {10, 0x48}, {20, 0x4E}, {31, 0x4D}};
   RecordingPage page;
-  EXPECT_EQ(run_page(page, "?variant=b&frames=40&timing=vga&keys=" + test::key_list(keys), std::nullopt), 1);
+  EXPECT_EQ(run_page(page, "?variant=b&frames=40&timing=display&keys=" + test::key_list(keys), std::nullopt), 1);
   EXPECT_EQ(page.settings.variant, 'b');
-  EXPECT_EQ(page.settings.pacing, Pacing::Vga);
+  EXPECT_EQ(page.settings.pacing, Pacing::Display);
   EXPECT_TRUE(shows_frames(page, test::headless_frames(VELMIC_B_PATH, 40, keys), Variant::B));
 
   const std::string saved = test::fresh_path("page-run.keys");
@@ -141,7 +141,7 @@ TEST(PageRun, ABreakEndsTheRunFromOutside) {
 }
 
 TEST(PageRun, WhatThePageCannotRunIsRefusedWithTheParameters) {
-  const std::string parameters = "variant=a|b, frames=N, keys=FRAME:SCANCODE,..., timing=display|vga|none, pause=N";
+  const std::string parameters = "variant=a|b, frames=N, keys=FRAME:SCANCODE,..., timing=vga|display|none, pause=N";
   struct Case {
     const char* query;
     std::optional<std::string_view> key_file;

@@ -1,6 +1,7 @@
 // Every way out of the terminal backend gives the terminal back as it was:
-// keys and signals in tmux panes, and terminals that go away (a
-// pseudo-terminal of the test's own, hung up).
+// keys and fatal signals in tmux panes, and terminals that go away (a
+// pseudo-terminal of the test's own, hung up). The break signals are
+// host_break_signals_test's, over every backend.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -29,10 +30,6 @@ using test::PaneRun;
 using test::PtyRun;
 using test::read_file;
 
-// What a pane shows when nothing holds it: normal screen, cursor shown,
-// cursor keys and keypad in normal mode, autowrap on.
-constexpr const char* PANE_AT_REST = "0 1 0 0 1";
-
 int count_of(const std::string& text, const std::string& what) {
   int n = 0;
   for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
@@ -55,11 +52,11 @@ TEST_P(TerminalExit, LeavesTheTerminalAsItFoundItReportsOnceExitsOne) {
   PaneRun run(80, 25, VELMIC_A_PATH, c.args);
   if (!run.ok()) GTEST_SKIP() << run.why();
   const std::string at_rest = run.modes_at_rest();
-  ASSERT_EQ(at_rest, PANE_AT_REST);
+  ASSERT_EQ(at_rest, test::PANE_AT_REST);
   const pid_t pid = run.pid();
   ASSERT_GT(pid, 0);
   ASSERT_TRUE(test::wait_until_drawing(run));
-  EXPECT_EQ(run.tmux().modes(), "1 0 1 1 0") << "alternate screen, no cursor, application keys, no autowrap";
+  EXPECT_EQ(run.tmux().modes(), test::PANE_HELD);
   std::this_thread::sleep_for(300ms);
   c.end(run, pid);
   const auto code = run.wait(20s);
@@ -101,9 +98,6 @@ const ExitCase EXIT_CASES[] = {
     {"CtrlC", typed({"C-c"}), 0},   // a key like any other in raw mode
     {"CtrlZ", typed({"C-z"}), 0},
     {"F1", typed({"F1"}), 0},
-    {"Sigint", sent(SIGINT), 0},
-    {"Sigterm", sent(SIGTERM), 0},
-    {"Sighup", sent(SIGHUP), 0},
     {"Sigsegv", sent(SIGSEGV), SIGSEGV},
     {"Sigabrt", sent(SIGABRT), SIGABRT},
     {"Sigquit", sent(SIGQUIT), SIGQUIT},

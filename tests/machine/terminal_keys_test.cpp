@@ -41,9 +41,12 @@ TEST(TerminalKeys, SequencesAreThePcKeysTheyStandFor) {
       // The arrows, in application mode and in normal mode.
       {"\x1bOD", {"4B ext"}}, {"\x1bOC", {"4D ext"}}, {"\x1bOA", {"48 ext"}}, {"\x1bOB", {"50 ext"}},
       {"\x1b[D", {"4B ext"}}, {"\x1b[A", {"48 ext"}},
-      // The keypad in application mode: + - and 4 6 8 2 are the program's keys.
-      {"\x1bOk", {"4E"}}, {"\x1bOm", {"4A"}}, {"\x1bOt", {"4B"}}, {"\x1bOv", {"4D"}}, {"\x1bOx", {"48"}},
-      {"\x1bOr", {"50"}}, {"\x1bOu", {"4C"}}, {"\x1bOp", {"52"}}, {"\x1bOM", {"1C ext"}}, {"\x1bOo", {"35 ext"}},
+      // Every key of the keypad in application mode (ESC O p..y are 0..9):
+      // + - and 4 6 8 2 are the program's keys.
+      {"\x1bOp", {"52"}}, {"\x1bOq", {"4F"}}, {"\x1bOr", {"50"}}, {"\x1bOs", {"51"}}, {"\x1bOt", {"4B"}},
+      {"\x1bOu", {"4C"}}, {"\x1bOv", {"4D"}}, {"\x1bOw", {"47"}}, {"\x1bOx", {"48"}}, {"\x1bOy", {"49"}},
+      {"\x1bOk", {"4E"}}, {"\x1bOm", {"4A"}}, {"\x1bOj", {"37"}}, {"\x1bOo", {"35 ext"}}, {"\x1bOM", {"1C ext"}},
+      {"\x1bOn", {"53"}},
       // xterm's modifiers.
       {"\x1b[1;5D", {"4B ext ctrl"}}, {"\x1b[1;2A", {"48 ext shift"}}, {"\x1b[1;3C", {"4D ext alt"}},
       {"\x1b[1;8B", {"50 ext shift ctrl alt"}}, {"\x1b[3;5~", {"53 ext ctrl"}}, {"\x1bO5D", {"4B ext ctrl"}},

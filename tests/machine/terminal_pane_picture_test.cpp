@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -35,6 +36,7 @@ struct ReadCell {
   int64_t top = NOT_A_HALF_BLOCK, bottom = NOT_A_HALF_BLOCK;
   bool operator==(const ReadCell&) const = default;
 };
+using CellRows = std::vector<std::vector<ReadCell>>;
 
 // A colour of an SGR sequence's parameters from `i` on (after 38 or 48).
 int64_t sgr_colour(const std::vector<int>& p, size_t& i) {
@@ -52,8 +54,8 @@ int64_t sgr_colour(const std::vector<int>& p, size_t& i) {
 
 // Rows of cells as capture-pane -e -N prints them: upper half blocks and
 // spaces with their colours.
-std::vector<std::vector<ReadCell>> read_cells(const std::string& capture) {
-  std::vector<std::vector<ReadCell>> rows(1);
+CellRows read_cells(const std::string& capture) {
+  CellRows rows(1);
   int64_t fg = DEFAULT_COLOUR, bg = DEFAULT_COLOUR;
   for (size_t i = 0; i < capture.size();) {
     if (capture[i] == '\n') {
@@ -87,36 +89,59 @@ std::vector<std::vector<ReadCell>> read_cells(const std::string& capture) {
   return rows;
 }
 
-// The cells the program's picture rule gives for `frame` in `cols` x `rows`.
-std::vector<std::vector<ReadCell>> expected_cells(const Pixels& frame, Variant variant, ColourDepth depth, int cols,
-                                                  int rows) {
-  TerminalPicture picture;
-  picture.resize(cols, rows);
-  picture.set_palette(palette_of(variant), depth);
-  std::array<uint8_t, SCREEN_BYTES> screen{};
-  std::copy(frame.begin(), frame.end(), screen.begin());
-  std::vector<Cell> cells;
-  picture.cells_of(screen, cells);
-  std::vector<std::vector<ReadCell>> out(static_cast<size_t>(rows));
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < cols; ++c) {
-      const Cell& cell = cells[static_cast<size_t>(r * cols + c)];
-      out[static_cast<size_t>(r)].push_back({cell.top, cell.bottom});
-    }
-  return out;
-}
+// The cells the program's picture rule gives for the frames of one run in
+// `cols` x `rows`, each frame's worked out once: the rule's colours are
+// chosen once (in 256 colours, a CIEDE2000 search for each of the 256, dear
+// under an emulator), and a frame's cells are kept while it is among the
+// newest, for every capture that may show it.
+class ExpectedCells {
+ public:
+  ExpectedCells(FrameStream& stream, Variant variant, ColourDepth depth, int cols, int rows)
+      : stream_(stream), cols_(cols), rows_(rows) {
+    picture_.resize(cols, rows);
+    picture_.set_palette(palette_of(variant), depth);
+  }
+  // The cells of the stream's frame `k` (from 0).
+  const CellRows& of(size_t k) {
+    auto it = cells_of_frame_.find(k);
+    if (it == cells_of_frame_.end()) it = cells_of_frame_.emplace(k, work_out(stream_.frame(k))).first;
+    return it->second;
+  }
+  // Forgets the frames before `k`.
+  void forget_before(size_t k) { cells_of_frame_.erase(cells_of_frame_.begin(), cells_of_frame_.lower_bound(k)); }
 
-// Captures until the pane shows one of the last frames presented (a capture
-// may come halfway through the drawing of one). The frame's number from 1,
-// or 0 when none matched; `last` is the last capture read.
-size_t frame_on_screen(PaneRun& run, FrameStream& stream, Variant variant, ColourDepth depth, int cols, int rows,
-                       std::vector<std::vector<ReadCell>>& last) {
+ private:
+  CellRows work_out(const Pixels& frame) {
+    std::copy(frame.begin(), frame.end(), screen_.begin());
+    picture_.cells_of(screen_, cells_);
+    CellRows out(static_cast<size_t>(rows_));
+    for (int r = 0; r < rows_; ++r)
+      for (int c = 0; c < cols_; ++c) {
+        const Cell& cell = cells_[static_cast<size_t>(r * cols_ + c)];
+        out[static_cast<size_t>(r)].push_back({cell.top, cell.bottom});
+      }
+    return out;
+  }
+
+  FrameStream& stream_;
+  int cols_, rows_;
+  TerminalPicture picture_;
+  std::array<uint8_t, SCREEN_BYTES> screen_{};
+  std::vector<Cell> cells_;
+  std::map<size_t, CellRows> cells_of_frame_;
+};
+
+// Captures until the pane shows one of the last 40 frames presented (a
+// capture may come halfway through the drawing of one). The frame's number
+// from 1, or 0 when none matched; `last` is the last capture read.
+size_t frame_on_screen(PaneRun& run, ExpectedCells& expected, FrameStream& stream, CellRows& last) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     last = read_cells(run.tmux().cells());
-    const std::vector<Pixels> frames = stream.frames();
-    const size_t oldest = frames.size() > 40 ? frames.size() - 40 : 0;
-    for (size_t k = frames.size(); k-- > oldest;)
-      if (expected_cells(frames[k], variant, depth, cols, rows) == last) return k + 1;
+    const size_t count = stream.count();
+    const size_t oldest = count > 40 ? count - 40 : 0;
+    expected.forget_before(oldest);
+    for (size_t k = count; k-- > oldest;)
+      if (expected.of(k) == last) return k + 1;
     std::this_thread::sleep_for(20ms);
   }
   return 0;
@@ -153,8 +178,9 @@ TEST_P(TerminalPane, TheCellsAreTheFramePresentedScaledByTheRule) {
       run.tmux().resize(cols, rows);
       stream.after(5);
     }
-    std::vector<std::vector<ReadCell>> last;
-    const size_t frame = frame_on_screen(run, stream, c.variant, depth, cols, rows, last);
+    ExpectedCells expected(stream, c.variant, depth, cols, rows);
+    CellRows last;
+    const size_t frame = frame_on_screen(run, expected, stream, last);
     ASSERT_GT(frame, 0u) << "no capture showed a frame presented; the last had " << last.size() << " rows of "
                          << (last.empty() ? 0 : last[0].size()) << " cells";
     std::printf("%d x %d: the pane showed frame %zu of %zu presented\n", cols, rows, frame, stream.count());

@@ -60,7 +60,7 @@ TEST_F(WindowRun, ShowsThePresentedFramesScaledTo4By3AndLetterboxed) {
   for (const Run& run : runs) {
     SCOPED_TRACE(run.what);
     FrameStream stream;
-    Child program(run.program, {"--dump", stream.path()}, environment(run.env));
+    Child program(run.program, {"--scale", "nearest", "--dump", stream.path()}, environment(run.env));
     XClient x(display_.name());
     ASSERT_TRUE(x.connected());
     const auto window = x.wait_for_window(program.pid());
@@ -86,6 +86,22 @@ TEST_F(WindowRun, ShowsThePresentedFramesScaledTo4By3AndLetterboxed) {
   }
 }
 
+// Each variant's window is titled with its program's name, as its class is
+// (the desktop entries' StartupWMClass).
+TEST_F(WindowRun, EachVariantIsTitledWithItsProgramsName) {
+  for (const auto& [path, name] : {std::pair{VELMIC_A_PATH, "velmic-a"}, std::pair{VELMIC_B_PATH, "velmic-b"}}) {
+    SCOPED_TRACE(name);
+    Child program(path, {}, environment());
+    XClient x(display_.name());
+    ASSERT_TRUE(x.connected());
+    const auto window = x.wait_for_window(program.pid());
+    ASSERT_TRUE(window) << program.err();
+    EXPECT_EQ(x.title_of(*window), name);
+    EXPECT_EQ(x.class_of(*window), name);
+    x.send_close(*window);
+    EXPECT_EQ(program.wait(20s), 1) << program.err();
+  }
+}
 
 // Under a real window manager (Debian's openbox) on a screen of 1600 x 1000:
 // the window is in a frame of the manager's, which decides its size.
@@ -114,7 +130,7 @@ class WindowManagerRun : public WindowRun {
 
 TEST_F(WindowManagerRun, FullScreenFillsTheScreenPillarboxedAt4By3) {
   FrameStream stream;
-  Child program(VELMIC_A_PATH, {"--fullscreen", "--dump", stream.path()}, environment());
+  Child program(VELMIC_A_PATH, {"--scale", "nearest", "--fullscreen", "--dump", stream.path()}, environment());
   XClient x(display_.name());
   const auto window = x.wait_for_window(program.pid());
   ASSERT_TRUE(window) << program.err();
@@ -136,7 +152,7 @@ TEST_F(WindowManagerRun, FullScreenFillsTheScreenPillarboxedAt4By3) {
 // those of a run without keys.
 TEST_F(WindowManagerRun, F11AndAltEnterSwitchFullScreenTheDemoGoesOn) {
   FrameStream stream;
-  Child program(VELMIC_A_PATH, {"--window-size", "800x600", "--dump", stream.path()}, environment());
+  Child program(VELMIC_A_PATH, {"--scale", "nearest", "--window-size", "800x600", "--dump", stream.path()}, environment());
   XClient x(display_.name());
   const auto window = x.wait_for_window(program.pid());
   ASSERT_TRUE(window) << program.err();
@@ -168,7 +184,7 @@ TEST_F(WindowManagerRun, F11AndAltEnterSwitchFullScreenTheDemoGoesOn) {
 
 TEST_F(WindowManagerRun, ResizedByTheWindowManagerThePictureFollows) {
   FrameStream stream;
-  Child program(VELMIC_A_PATH, {"--dump", stream.path()}, environment());
+  Child program(VELMIC_A_PATH, {"--scale", "nearest", "--dump", stream.path()}, environment());
   XClient x(display_.name());
   const auto window = x.wait_for_window(program.pid());
   ASSERT_TRUE(window) << program.err();
@@ -268,7 +284,7 @@ class WaylandRun : public WindowRun, public ::testing::WithParamInterface<int> {
 
 TEST_P(WaylandRun, FullScreenAtTheRealPixelSize) {
   FrameStream stream;
-  Child program(VELMIC_A_PATH, {"--fullscreen", "--dump", stream.path()}, wayland_environment());
+  Child program(VELMIC_A_PATH, {"--scale", "nearest", "--fullscreen", "--dump", stream.path()}, wayland_environment());
   XClient x(display_.name());
   ASSERT_EQ(x.size(*output_), (std::pair{2240, 1680}));
   ASSERT_TRUE(stream.wait_for(10)) << program.err();

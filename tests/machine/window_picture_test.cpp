@@ -25,7 +25,7 @@ TEST(WindowPicture, Largest4By3RectangleCentred) {
       {0, 0, 0, 0, 0, 0},             {0, 500, 0, 250, 0, 0},
   };
   for (const Case& c : cases) {
-    const SDL_Rect r = picture_rect(c.width, c.height);
+    const SDL_Rect r = picture_rect(Scale::Nearest, c.width, c.height);
     EXPECT_EQ((std::array{r.x, r.y, r.w, r.h}), (std::array{c.x, c.y, c.w, c.h})) << c.width << "x" << c.height;
   }
 }
@@ -82,13 +82,13 @@ TEST(WindowPicture, ExpandingFindsEveryPixelOfANewColourAndNoMore) {
 // over a changed screen pixel, however the picture is scaled.
 TEST(WindowPicture, ScaledPartIsWhereTheBoxShows) {
   auto source = [](int i, int scaled, int screen) { return (2 * i + 1) * screen / (2 * scaled); };
-  const SDL_Rect places[] = {{0, 0, 960, 720}, {80, 0, 640, 480}, {133, 0, 1333, 1000}, {0, 12, 101, 76},
+  const FitRect places[] = {{0, 0, 960, 720}, {80, 0, 640, 480}, {133, 0, 1333, 1000}, {0, 12, 101, 76},
                              {0, 0, 320, 200}, {7, 3, 1, 1}};
   const ScreenRect boxes[] = {{0, 0, 320, 200}, {57, 35, 264, 166}, {319, 199, 320, 200}, {0, 0, 1, 1},
                               {159, 99, 161, 101}, {10, 20, 10, 30}};
-  for (const SDL_Rect& where : places) {
+  for (const FitRect& where : places) {
     for (const ScreenRect& box : boxes) {
-      const SDL_Rect part = scaled_part(where, box);
+      const FitRect part = scaled_part(where, box);
       for (int x = 0; x < where.w; ++x) {
         const int s = source(x, where.w, SCREEN_W);
         const bool inside = x + where.x >= part.x && x + where.x < part.x + part.w;

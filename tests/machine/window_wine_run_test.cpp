@@ -101,7 +101,7 @@ TEST_F(WineWindowRun, ShowsAPresentedFrameAt4By3) {
   for (const Run& run : runs) {
     SCOPED_TRACE(run.what);
     FrameStream stream;
-    Child program(run.program, {"--dump", stream.path()}, environment());
+    Child program(run.program, {"--scale", "nearest", "--dump", stream.path()}, environment());
     XClient x(display_.name());
     ASSERT_TRUE(x.connected());
     const auto window = window_of(x, program);
@@ -133,7 +133,7 @@ TEST_F(WineWindowRun, ShowsAPresentedFrameAt4By3) {
 // program's must be the step of the phase's key.
 TEST_F(WineWindowRun, ArrowsAndKeypadSteerTheLightModifiersDoNot) {
   FrameStream stream;
-  Child program(windows_a_, {"--dump", stream.path()}, environment());
+  Child program(windows_a_, {"--scale", "nearest", "--dump", stream.path()}, environment());
   XClient x(display_.name());
   ASSERT_TRUE(x.connected());
   ASSERT_TRUE(window_of(x, program)) << no_window(program);
@@ -187,7 +187,7 @@ TEST_F(WineWindowRun, EscTheCloseButtonAndCtrlCEndItWithTheReport) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FrameStream stream;
-    Child program(windows_a_, {"--dump", stream.path()}, environment());
+    Child program(windows_a_, {"--scale", "nearest", "--dump", stream.path()}, environment());
     XClient x(display_.name());
     ASSERT_TRUE(x.connected());
     const auto window = window_of(x, program);
@@ -207,7 +207,7 @@ TEST_F(WineWindowRun, EscTheCloseButtonAndCtrlCEndItWithTheReport) {
 TEST_F(WineWindowRun, RunsAtTheVgaRate) {
   constexpr double VGA_HZ = 1e9 / VGA_RETRACE_PERIOD_NS;
   FrameStream stream;
-  Child program(windows_a_, {"--dump", stream.path()}, environment());
+  Child program(windows_a_, {"--scale", "nearest", "--dump", stream.path()}, environment());
   XClient x(display_.name());
   ASSERT_TRUE(x.connected());
   ASSERT_TRUE(window_of(x, program)) << no_window(program);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # scripts/need.sh against a fake dpkg: which packages it installs, given
-# what the package database holds. The fakes on PATH stand for dpkg,
+# what the package database holds, on a fresh machine whose package lists
+# are empty until apt-get update. The fakes on PATH stand for dpkg,
 # dpkg-query, apt-get and id; nothing is installed for real.
 set -euo pipefail
 need=$(cd "$(dirname "$0")/../.." && pwd)/scripts/need.sh
@@ -28,17 +29,36 @@ done <"$FAKE_DB"
 [ $found -eq 0 ] || echo "dpkg-query: no packages found matching $3" >&2
 exit $found
 FAKE
+# The machine's architectures: amd64, arm64 added already, and those added
+# since (in $FAKE_ARCHS).
 cat >"$work/bin/dpkg" <<'FAKE'
 #!/usr/bin/env bash
 case $1 in
   --print-architecture) echo amd64 ;;
-  --print-foreign-architectures) echo arm64 ;;
+  --print-foreign-architectures) echo arm64; cat "$FAKE_ARCHS" ;;
+  --add-architecture) echo "$2" >>"$FAKE_ARCHS"; echo "dpkg $*" >>"$FAKE_LOG" ;;
   *) echo "dpkg $*" >>"$FAKE_LOG" ;;
 esac
 FAKE
+# The package lists start empty, as on a fresh machine: install finds a
+# package only of an architecture that `update` has fetched the lists of.
 cat >"$work/bin/apt-get" <<'FAKE'
 #!/usr/bin/env bash
-[ "$1" = update ] || echo "apt-get $*" >>"$FAKE_LOG"
+if [ "$1" = update ]; then
+  { echo amd64; dpkg --print-foreign-architectures; } >"$FAKE_LISTS"
+  exit 0
+fi
+[ "$1" = install ] || exit 2
+for arg in "${@:2}"; do
+  case $arg in -*) continue ;; esac
+  arch=amd64
+  [ "${arg%%:*}" = "$arg" ] || arch=${arg#*:}
+  if ! grep -qx "$arch" "$FAKE_LISTS" 2>/dev/null; then
+    echo "E: Unable to locate package $arg" >&2
+    exit 100
+  fi
+done
+echo "apt-get $*" >>"$FAKE_LOG"
 FAKE
 printf '#!/bin/sh\necho 0\n' >"$work/bin/id"
 chmod +x "$work"/bin/*
@@ -50,10 +70,15 @@ check() {
   local name=$1 db=$2 asked=$3 expected=$4
   tr ';' '\n' <<<"$db" >"$work/db"
   : >"$work/log"
+  : >"$work/archs"
+  rm -f "$work/lists"
+  local status=0
   # shellcheck disable=SC2086  # the packages are words
-  FAKE_DB=$work/db FAKE_LOG=$work/log PATH=$work/bin:$PATH "$need" $asked 2>/dev/null
+  FAKE_DB=$work/db FAKE_LOG=$work/log FAKE_ARCHS=$work/archs FAKE_LISTS=$work/lists PATH=$work/bin:$PATH \
+    "$need" $asked 2>"$work/err" || status=$?
   local got
   got=$(cat "$work/log")
+  [ "$status" -eq 0 ] || got="$got [exit $status: $(cat "$work/err")]"
   if [ "$got" = "$(printf '%b' "$expected")" ]; then
     echo "ok: $name"
   else

@@ -8,6 +8,9 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
+
+#include "run_process.h"
 
 namespace velmic::test {
 
@@ -187,6 +190,102 @@ void expect_gif_of(const std::string& path, const std::vector<Pixels>& frames, c
     ASSERT_TRUE(shown[f].pixels == frames[f]) << "frame " << f + 1 << " differs";
     ASSERT_EQ(shown[f].palette, palettes[f]) << "frame " << f + 1;
   }
+}
+
+}  // namespace velmic::test
+
+namespace velmic::test {
+
+std::optional<Animation> decode_with_pil(const std::string& path, std::string& error) {
+  const std::string out = path + ".indices";
+  const auto r = run_process("/usr/bin/python3", {VELMIC_SOURCE_DIR "/tests/support/pil_frames.py", path, out});
+  if (r.exit_code != 0) {
+    error = "PIL: " + r.err;
+    return std::nullopt;
+  }
+  Animation a;
+  std::istringstream text(r.out);
+  size_t count = 0;
+  std::string palette_hex;
+  text >> a.width >> a.height >> count >> a.loops >> palette_hex;
+  for (size_t i = 0; i + 1 < palette_hex.size(); i += 2)
+    a.palette.push_back(static_cast<uint8_t>(std::stoi(palette_hex.substr(i, 2), nullptr, 16)));
+  for (double d; text >> d;) a.durations_ms.push_back(d);
+  const std::string indices = read_file(out);
+  std::remove(out.c_str());
+  const size_t frame_bytes = static_cast<size_t>(a.width) * static_cast<size_t>(a.height);
+  if (!text.eof() || a.durations_ms.size() != count || indices.size() != count * frame_bytes) {
+    error = "PIL's output does not add up: " + r.out.substr(0, 200);
+    return std::nullopt;
+  }
+  for (size_t f = 0; f < count; ++f)
+    a.frames.emplace_back(indices.begin() + static_cast<ptrdiff_t>(f * frame_bytes),
+                          indices.begin() + static_cast<ptrdiff_t>((f + 1) * frame_bytes));
+  return a;
+}
+
+std::vector<Pixels> decode_with_ffmpeg(const std::string& path, Size size, std::string& error) {
+  const std::string out = path + ".ffmpeg";
+  const auto r = run_process("/usr/bin/ffmpeg", {"-v", "error", "-y", "-i", path, "-fps_mode", "passthrough", "-f",
+                                                  "rawvideo", "-pix_fmt", "rgb24", out});
+  const std::string bytes = read_file(out);
+  std::remove(out.c_str());
+  const size_t frame = 3 * static_cast<size_t>(size.width) * static_cast<size_t>(size.height);
+  if (r.exit_code != 0 || !r.err.empty() || bytes.size() % frame != 0) {
+    error = "ffmpeg: " + r.err;
+    return {};
+  }
+  std::vector<Pixels> frames;
+  for (size_t at = 0; at < bytes.size(); at += frame)
+    frames.emplace_back(bytes.begin() + static_cast<ptrdiff_t>(at), bytes.begin() + static_cast<ptrdiff_t>(at + frame));
+  return frames;
+}
+
+Pixels colours_of(const Pixels& frame, const Rgb8& palette) {
+  Pixels out;
+  out.reserve(3 * frame.size());
+  for (uint8_t index : frame) out.insert(out.end(), palette.begin() + 3 * index, palette.begin() + 3 * index + 3);
+  return out;
+}
+
+void expect_apng_of(const std::string& path, const std::vector<Pixels>& frames, const Rgb8& palette, Size size) {
+  std::string error;
+  const auto a = decode_with_pil(path, error);
+  ASSERT_TRUE(a) << error;
+  EXPECT_EQ(a->width, size.width);
+  EXPECT_EQ(a->height, size.height);
+  EXPECT_EQ(a->loops, 0) << "loops for ever";
+  EXPECT_TRUE(a->palette == palette) << "the palette";
+  // A frame equal to the one before shows one period longer instead.
+  std::vector<Pixels> distinct;
+  std::vector<int> periods;
+  for (const Pixels& f : frames) {
+    if (distinct.empty() || f != distinct.back()) {
+      distinct.push_back(f);
+      periods.push_back(0);
+    }
+    ++periods.back();
+  }
+  ASSERT_EQ(a->frames.size(), distinct.size());
+  constexpr double PERIOD_MS = 1000.0 * 500 / 35043;
+  for (size_t i = 0; i < distinct.size(); ++i) {
+    ASSERT_TRUE(a->frames[i] == distinct[i]) << "frame " << i + 1 << " decodes to other indices";
+    EXPECT_NEAR(a->durations_ms[i], periods[i] * PERIOD_MS, 1e-9) << "frame " << i + 1;
+  }
+  const std::vector<Pixels> by_ffmpeg = decode_with_ffmpeg(path, size, error);
+  ASSERT_EQ(by_ffmpeg.size(), distinct.size()) << error;
+  for (size_t i = 0; i < distinct.size(); ++i)
+    ASSERT_TRUE(by_ffmpeg[i] == colours_of(distinct[i], palette)) << "frame " << i + 1 << " decodes to other colours in ffmpeg";
+}
+
+Pixels at_size(const Pixels& frame, Size size) {
+  Pixels out;
+  for (int y = 0; y < size.height; ++y)
+    for (int x = 0; x < size.width; ++x) {
+      const int sx = (2 * x + 1) * SCREEN_W / (2 * size.width), sy = (2 * y + 1) * SCREEN_H / (2 * size.height);
+      out.push_back(frame[static_cast<size_t>(sy) * SCREEN_W + sx]);
+    }
+  return out;
 }
 
 }  // namespace velmic::test

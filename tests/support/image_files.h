@@ -59,4 +59,34 @@ std::optional<Gif> read_gif(const std::string& path);
 void expect_gif_of(const std::string& path, const std::vector<Pixels>& frames, const std::vector<Rgb8>& palettes,
                    Size size = {});
 
+// An animated PNG as Python's PIL (python3-pil) decodes it: every frame
+// whole, in palette indices, and how long each shows.
+struct Animation {
+  int width = 0, height = 0;
+  int loops = -1;  // 0: for ever
+  Rgb8 palette;
+  std::vector<Pixels> frames;
+  std::vector<double> durations_ms;
+};
+// Null, with `error` set, when PIL cannot read it as indexed frames.
+std::optional<Animation> decode_with_pil(const std::string& path, std::string& error);
+
+// Its frames as ffmpeg decodes them, as red, green, blue (ffmpeg keeps no
+// indices of an animated PNG): a second decoder, stricter than PIL about
+// the first frame covering the image. Empty, with `error` set, when it
+// cannot.
+std::vector<Pixels> decode_with_ffmpeg(const std::string& path, Size size, std::string& error);
+
+// Each index of `frame` as its colour in `palette`.
+Pixels colours_of(const Pixels& frame, const Rgb8& palette);
+
+// Everything an animated PNG of `frames` (of `size`) in `palette` must be,
+// decoded by PIL and by ffmpeg: each frame decoded to it (a frame equal to
+// the one before lengthens that one), loops for ever, each frame 1/70.086 s.
+void expect_apng_of(const std::string& path, const std::vector<Pixels>& frames, const Rgb8& palette, Size size = {});
+
+// A frame at `size`, worked out here on its own: each pixel the screen
+// pixel under its centre.
+Pixels at_size(const Pixels& frame, Size size);
+
 }  // namespace velmic::test

@@ -47,10 +47,29 @@ inline Pixels frame_with_block(int x, int y, int w, int h, uint8_t colour) {
   return f;
 }
 
-// The frames shown one after the other, numbered from 1.
-inline void feed(FrameSink& sink, const Synthetic& s) {
-  for (size_t i = 0; i < s.frames.size(); ++i)
-    sink.frame(picture_of(s.frames[i], s.palettes[i], i + 1));
+// The rows that differ between two frames, as the machine says them: whole
+// rows, nothing beyond.
+inline ScreenRect rows_changed(const Pixels& before, const Pixels& after) {
+  int first = SCREEN_H, end = 0;
+  for (int y = 0; y < SCREEN_H; ++y)
+    if (!std::equal(before.begin() + y * SCREEN_W, before.begin() + (y + 1) * SCREEN_W, after.begin() + y * SCREEN_W))
+      first = std::min(first, y), end = y + 1;
+  return first < end ? ScreenRect::rows(first, end) : ScreenRect{};
+}
+
+// The frames shown one after the other, numbered from 1. With `tight`, each
+// picture says only the rows that changed (the whole screen for a new
+// palette), and the first says rows 0 to 9, as a recording started in the
+// middle of a run is told; else every picture may differ anywhere.
+inline void feed(FrameSink& sink, const Synthetic& s, bool tight = false) {
+  for (size_t i = 0; i < s.frames.size(); ++i) {
+    Picture p = picture_of(s.frames[i], s.palettes[i], i + 1);
+    if (tight)
+      p.changed = i == 0                         ? ScreenRect::rows(0, 10)
+                  : s.palettes[i] != s.palettes[i - 1] ? ScreenRect::whole()
+                                                       : rows_changed(s.frames[i - 1], s.frames[i]);
+    sink.frame(p);
+  }
 }
 
 inline std::vector<Rgb8> scaled_all(const Synthetic& s) {

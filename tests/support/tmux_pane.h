@@ -66,6 +66,13 @@ class PaneRun {
   bool ok_ = false;
 };
 
+// What a pane's modes() are when nothing holds it: normal screen, cursor
+// shown, cursor keys and keypad in normal mode, autowrap on.
+inline constexpr const char* PANE_AT_REST = "0 1 0 0 1";
+// And while the program draws in it: the alternate screen, no cursor,
+// cursor keys and keypad in application mode, no autowrap.
+inline constexpr const char* PANE_HELD = "1 0 1 1 0";
+
 // Waits until the program has drawn in its pane: the alternate screen is on.
 bool wait_until_drawing(PaneRun& run);
 

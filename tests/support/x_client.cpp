@@ -99,6 +99,15 @@ std::string XClient::title_of(XWindow w) {
   return title;
 }
 
+std::string XClient::class_of(XWindow w) {
+  XClassHint hint{};
+  if (!XGetClassHint(display_, w, &hint)) return "";
+  std::string name = hint.res_class ? hint.res_class : "";
+  if (hint.res_name) XFree(hint.res_name);
+  if (hint.res_class) XFree(hint.res_class);
+  return name;
+}
+
 std::optional<XWindow> XClient::wait_for_window_named(const std::string& name, std::chrono::milliseconds timeout) {
   const auto end = Clock::now() + timeout;
   while (Clock::now() < end) {

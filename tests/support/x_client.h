@@ -56,9 +56,10 @@ class XClient {
   void unmaximise(XWindow w) { set_maximised(w, false); }
   // What a window manager sends when the close button is pressed.
   void send_close(XWindow w);
+  std::string title_of(XWindow w);  // EWMH's _NET_WM_NAME, "" if none
+  std::string class_of(XWindow w);  // WM_CLASS's class, "" if none
 
  private:
-  std::string title_of(XWindow w);  // EWMH's _NET_WM_NAME, "" if none
   void set_maximised(XWindow w, bool on);
   std::optional<XWindow> window_of(pid_t pid, XWindow parent);
   bool belongs_to(XWindow w, pid_t pid);

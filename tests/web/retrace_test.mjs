@@ -7,8 +7,10 @@ import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 
 const { VgaRetrace } = createRequire(import.meta.url)('../../web/retrace.js');
-const VGA_RETRACE_MS = 800 * 449 / 25175;  // 449 lines of 800 dots at 25.175 MHz, as the module hands it over
-const VGA_HZ = 1000 / VGA_RETRACE_MS;
+// What the VGA gives in mode 13h, written here and not taken from the file
+// under test: 449 lines of 800 dots at 25.175 MHz.
+const VGA_HZ = 25_175_000 / (800 * 449);
+const VGA_RETRACE_MS = 1000 / VGA_HZ;
 
 // A small seeded generator, so that every run sees the same timings.
 function mulberry32(seed) {
@@ -107,6 +109,38 @@ describe('the page\'s 70 Hz retrace, with timers that wake early and late', () =
       }
     });
   }
+
+  // With a clock that moves only when asked and sleeps that end exactly
+  // when due, each frame shows on its retrace to the microsecond.
+  test('the retraces are 25.175 MHz / (800 x 449) apart', async () => {
+    let time = 0;
+    const clock = { now: () => time, sleep: async ms => { time += ms; }, yieldTurn: async () => { time += 0.001; } };
+    const retrace = new VgaRetrace(clock, VGA_RETRACE_MS);
+    for (let k = 0; k <= 700; k++) {
+      await retrace.wait();
+      const late = time - k * VGA_RETRACE_MS;
+      assert.ok(late >= -1e-9 && late < 0.005, `frame ${k} shows ${late.toFixed(4)} ms after retrace ${k}`);
+    }
+  });
+
+  // Firefox's clock reads whole milliseconds; retrace 1007 falls on one
+  // (1007 x 800 x 449 / 25,175 = 14,368 ms), so the wait for it ends with the
+  // clock reading that very time. A frame that takes less than a millisecond
+  // then asks for its retrace while the clock still reads it: it must wait
+  // for the next.
+  test('a clock in whole milliseconds and frames of 0.1 ms: never two frames on one retrace', async () => {
+    let time = 0;
+    const clock = { now: () => Math.floor(time), sleep: async ms => { time += ms; }, yieldTurn: async () => { time += 0.01; } };
+    const retrace = new VgaRetrace(clock, VGA_RETRACE_MS);
+    let previous = -1;
+    for (let i = 0; i < 1010; i++) {
+      await retrace.wait();
+      const k = Math.floor(time / VGA_RETRACE_MS + 1e-9);
+      assert.ok(k > previous, `frame ${i} shows on retrace ${k} again, at ${time.toFixed(3)} ms`);
+      previous = k;
+      time += 0.1;
+    }
+  });
 
   test('the first wait is on a retrace: it returns at once', async () => {
     const browser = fakeBrowser(BROWSERS[0], 7);

@@ -61,12 +61,20 @@ async function giveKeyFile(page, file, how) {
 describe('a session saved in the page', () => {
   test('replays natively to the same frames, and the replay saves the same file', async () => {
     // Paused on frame 5 with its two keys taken: those are held back until
-    // the next frame, and the session so far has them too.
+    // the next frame, and the session so far has them too. The run goes on,
+    // so the file ends it from outside in frame 5, as a hang-up there would
+    // (Esc ahead of that frame's keys): its replay ends in frame 5.
     const page = await open('?keys=5:4B,5:4D&pause=5&checksums=1');
     await until(page, () => velmic.paused && velmic.framesShown === 5);
     const early = await saveKeys(page);
     assert.equal(early.name, 'velmic-a-keys.txt');
-    assert.match(early.text, /^# velmic-a: .*\n# .*\n5:4B\n5:4D\n$/);
+    assert.match(early.text, /^# velmic-a: .*\n# .*\n# ended from outside\n5:01\n5:4B\n5:4D\n$/);
+    const dir = temporaryDirectory();
+    const earlyFile = path.join(dir, 'early.txt');
+    fs.writeFileSync(earlyFile, early.text, 'latin1');
+    // (--frames bounds the replay of a file that would never end.)
+    assert.deepEqual(nativeFrames('a', ['--frames', '1000', '--keys', '@' + earlyFile]).map(checksum),
+      await page.evaluate(() => velmic.checksums));
     await page.evaluate(() => velmic.pause(false));
     await page.focus('#stage');
     for (const key of ['ArrowUp', 'ArrowUp', 'NumpadAdd', 'ArrowRight']) {
@@ -80,7 +88,6 @@ describe('a session saved in the page', () => {
     assert.equal(saved.text, shown.keyFile);
     assert.deepEqual(shown.typed.map(([, scan]) => scan), [0x4b, 0x4d, 0x48, 0x48, 0x4e, 0x4d, 0x10]);
 
-    const dir = temporaryDirectory();
     const file = path.join(dir, 'session.txt'), again = path.join(dir, 'again.txt');
     fs.writeFileSync(file, saved.text, 'latin1');
     assert.deepEqual(nativeFrames('a', ['--keys', '@' + file, '--save-keys', again]).map(checksum), shown.checksums);
@@ -113,6 +120,25 @@ describe('a session saved natively, replayed in the page', () => {
       await page.close();
     });
   }
+
+  test('"Start again" after a replay runs the address afresh, not the file again', async () => {
+    const dir = temporaryDirectory();
+    const file = path.join(dir, 'native.txt');
+    nativeFrames('b', ['--frames', '120', '--keys', KEYS, '--save-keys', file]);
+    const page = await open('?variant=b&frames=40&checksums=1');
+    await endOf(page);
+    await giveKeyFile(page, file, 'drop');
+    await until(page, () => velmic.runs === 2 && velmic.state === 'ended');
+    assert.equal(await page.evaluate(() => velmic.status), 'Replaying native.txt');
+    await page.click('#again');
+    await until(page, () => velmic.runs === 3 && velmic.state === 'ended');
+    const shown = await page.evaluate(() => ({ checksums: velmic.checksums, status: velmic.status }));
+    assert.equal(shown.status, '');
+    assert.deepEqual(shown.checksums, nativeFrames('b', ['--frames', '40']).map(checksum));
+    fs.rmSync(dir, { recursive: true });
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
 
   test('a bad key file is named with its line, and the run on the screen goes on unharmed', async () => {
     const dir = temporaryDirectory();

@@ -34,8 +34,11 @@ export function checksum(bytes) {
 export const temporaryDirectory = () => fs.mkdtempSync(path.join(os.tmpdir(), 'velmic-web-'));
 
 // The native program run headless with `args`: its result, as spawnSync's.
+// A run that has not ended in a minute (a key file without an end, say)
+// is killed, and fails.
 export function runNative(variant, args) {
-  const run = spawnSync(NATIVE[variant], ['--headless', ...args], { encoding: 'latin1' });
+  const run = spawnSync(NATIVE[variant], ['--headless', ...args], { encoding: 'latin1', timeout: 60_000 });
+  assert.equal(run.error, undefined, `${NATIVE[variant]} ${args.join(' ')}: ${run.error}`);
   assert.equal(run.status, 1, run.stderr);
   assert.match(run.stdout, REPORT);
   return run;
@@ -43,10 +46,14 @@ export function runNative(variant, args) {
 
 // The native program's frames for the same run, from its --dump.
 export function nativeFrames(variant, args) {
-  const dump = path.join(temporaryDirectory(), 'frames.raw');
-  runNative(variant, ['--dump', dump, ...args]);
-  const bytes = fs.readFileSync(dump);
-  fs.rmSync(path.dirname(dump), { recursive: true });
+  const dir = temporaryDirectory(), dump = path.join(dir, 'frames.raw');
+  let bytes;
+  try {
+    runNative(variant, ['--dump', dump, ...args]);
+    bytes = fs.readFileSync(dump);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
   assert.equal(bytes.length % SCREEN_BYTES, 0);
   return Array.from({ length: bytes.length / SCREEN_BYTES }, (_, f) => bytes.subarray(f * SCREEN_BYTES, (f + 1) * SCREEN_BYTES));
 }

@@ -1,6 +1,7 @@
-// ./web.sh: on another address and port (HOST=, PORT=), and a port that is
-// taken named with what to do about it. (It builds the page first: after
-// the other tests' build there is nothing left to do.)
+// ./web.sh: on another address and port (HOST=, PORT=), printing only the
+// addresses, and a port that is taken named with what to do about it. (It
+// builds the page first: after the other tests' build there is nothing left
+// to do.)
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -60,6 +61,10 @@ test('HOST= and PORT=: the page served there', { timeout: 300_000 }, async () =>
   const run = await webSh({ HOST: host, PORT: String(port) }, url);
   try {
     assert.equal(run.code, null, run.stderr);
+    // Only what matters: the addresses, no build progress (as ./run.sh).
+    assert.deepEqual(run.stdout.split('\n').filter(line => line !== '' && !line.startsWith('velmic: ')), [],
+                     run.stdout);
+    assert.equal(run.stderr, '');
     // The address is printed just before the server starts.
     let page;
     for (let i = 0; !page; i++) {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/common/fit.h"
 #include "machine/keys/scripted_keys.h"
 
 namespace velmic {
@@ -45,9 +46,11 @@ struct WindowSize {
 };
 
 struct WindowSettings {
+  Scale scale = Scale::Sharp; // --scale
   bool fullscreen = false;    // --fullscreen
   bool display_rate = false;  // --display-rate: the retrace wait is the display's vsync
   WindowSize size;            // --window-size: out of full screen
+  std::string title = "velmic";  // no option: the program's name (velmic-a, velmic-b), main() sets it
 };
 
 // The page's own options (its address's variant=, timing=, pause=,
@@ -60,7 +63,7 @@ enum class Pacing : uint8_t {
 
 struct PageSettings {
   char variant = 'a';                // 'a' or 'b'
-  Pacing pacing = Pacing::Display;   // timing=display|vga|none
+  Pacing pacing = Pacing::Vga;       // timing=vga|display|none: 70 Hz, as the window
   std::optional<uint64_t> pause_at;  // pause=N: hold the picture after frame N
   bool checksums = false;            // checksums=1: keep one of every frame shown
 };
@@ -75,7 +78,7 @@ struct Options {
   std::string dump;                             // every presented frame, raw
   std::string screenshot;                       // indexed PNG
   std::optional<uint64_t> screenshot_frame;
-  std::string record;                           // animated GIF
+  std::string record;                           // a GIF, an animated PNG or an MP4 (by its name)
   uint32_t capture_4_3 = 0;                     // the captures at 4:3, this times 320 x 240; 0: as the screen
   std::string save_keys;                        // the keys typed, for --keys @FILE
   WindowSettings window;

@@ -16,17 +16,30 @@ CaptureSize CaptureSize::at_4_3(uint32_t scale) {
 
 void capture_pixels(Frame screen, CaptureSize size, std::vector<uint8_t>& out) {
   out.resize(size.pixels());
+  capture_rows(screen, size, {0, 0, size.width, size.height}, out);
+}
+
+void capture_rows(Frame screen, CaptureSize size, ScreenRect rows, std::vector<uint8_t>& out) {
+  if (rows.empty()) return;
+  const size_t width = static_cast<size_t>(size.width);
+  uint8_t* row_out = out.data() + static_cast<size_t>(rows.y0) * width;  // the output row being filled
   if (size.screen()) {
-    std::copy(screen.begin(), screen.end(), out.begin());
+    std::copy_n(screen.data() + static_cast<size_t>(rows.y0) * SCREEN_W, static_cast<size_t>(rows.height()) * width,
+                row_out);
     return;
   }
-  std::vector<int> column(static_cast<size_t>(size.width));  // per output column, its screen column
+  std::vector<int> column(width);  // per output column, its screen column
   for (int x = 0; x < size.width; ++x) column[static_cast<size_t>(x)] = source_of(x, size.width, SCREEN_W);
-  uint8_t* row_out = out.data();  // the output row being filled
-  for (int y = 0; y < size.height; ++y, row_out += size.width) {
+  for (int y = rows.y0; y < rows.y1; ++y, row_out += width) {
     const uint8_t* row_in = screen.data() + source_of(y, size.height, SCREEN_H) * SCREEN_W;
-    for (int x = 0; x < size.width; ++x) row_out[x] = row_in[column[static_cast<size_t>(x)]];
+    for (size_t x = 0; x < width; ++x) row_out[x] = row_in[column[x]];
   }
+}
+
+ScreenRect captured_area(ScreenRect screen_area, CaptureSize size) {
+  if (screen_area.empty()) return {};
+  return {first_showing(screen_area.x0, size.width, SCREEN_W), first_showing(screen_area.y0, size.height, SCREEN_H),
+          first_showing(screen_area.x1, size.width, SCREEN_W), first_showing(screen_area.y1, size.height, SCREEN_H)};
 }
 
 namespace {
@@ -57,6 +70,16 @@ std::string check_capture_name(const std::string& path, std::string_view what, s
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return "";
   return path + ": " + std::string(what) + " is written as " + std::string(format) + ", not ." + given +
          ": name it ." + std::string(extension) + " (or with no extension)";
+}
+
+RecordingFormat recording_format(const std::string& path, std::string& error) {
+  error.clear();
+  const std::string given = extension_of(path);
+  if (same_letters(given, "png") || same_letters(given, "apng")) return RecordingFormat::Apng;
+  if (same_letters(given, "mp4")) return RecordingFormat::Mp4;
+  if (given.empty() || same_letters(given, "gif")) return RecordingFormat::Gif;
+  error = check_capture_name(path, "a recording", "GIF, animated PNG or MP4", "gif, .png, .apng or .mp4");
+  return RecordingFormat::Gif;
 }
 
 }  // namespace velmic

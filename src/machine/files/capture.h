@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform.h"
+#include "screen_rect.h"
 
 namespace velmic {
 
@@ -28,6 +29,20 @@ struct CaptureSize {
 
 // `screen` at `size`, row by row, into `out`.
 void capture_pixels(Frame screen, CaptureSize size, std::vector<uint8_t>& out);
+// Only the rows of `rows` (in the capture's pixels) into `out`, which holds
+// a whole capture already.
+void capture_rows(Frame screen, CaptureSize size, ScreenRect rows, std::vector<uint8_t>& out);
+
+// The capture's pixels that show a part of the screen: in the capture's
+// coordinates, for a rect of the screen's.
+ScreenRect captured_area(ScreenRect screen_area, CaptureSize size);
+
+// What --record writes, by the name's extension: .gif (or none), .png or
+// .apng, .mp4.
+enum class RecordingFormat { Gif, Apng, Mp4 };
+// The format, or "" in `error` when the name has another extension (see
+// check_capture_name).
+RecordingFormat recording_format(const std::string& path, std::string& error);
 
 // "" when `path` may take a capture written as `format` ("PNG"), whose
 // files are named ".png": a name with that extension (in any case), one

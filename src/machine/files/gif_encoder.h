@@ -1,11 +1,12 @@
-// The GIF of --record, written as frames arrive (GifSink runs it on a
-// thread of its own).
+// The GIF of --record, made in memory as frames arrive (GifSink runs it on
+// a thread of its own and writes its bytes to the file).
 //
 // Each frame is one image with a 2-centisecond delay in its graphics control
 // block; a frame equal to the one before it is merged into it by adding the
 // delays. After the first, an image covers only the rectangle that changed
 // and is drawn over the previous frame, which stays in place (disposal "do
-// not dispose"). Inside the rectangle, pixels that did not change may be
+// not dispose"), found inside the rows the picture says changed. Inside the
+// rectangle, pixels that did not change may be
 // written as the image's transparent index, one that no changed pixel has,
 // where that makes the LZW strings longer; a frame whose changed pixels use
 // all 256 indices is written without one. Decoding gives back every frame
@@ -17,25 +18,23 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
-#include <string>
 #include <vector>
 
 #include "machine/common/picture.h"
 #include "machine/files/capture.h"
 #include "machine/files/gif_lzw.h"
-#include "machine/host/output_file.h"
 
 namespace velmic {
 
 // The GIF's bytes, made as frames arrive. A frame is held back until the
 // next one shows whether it stays on the screen longer (the same frame
-// again), since its delay goes before its image.
-class GifStream {
+// again), since its delay goes before its image. The first frame is whole,
+// whatever its picture says changed.
+class GifEncoder {
  public:
   static constexpr int FRAME_DELAY_CS = 2;  // hundredths of a second
 
-  explicit GifStream(CaptureSize size = {}) : size_(size) {}
+  explicit GifEncoder(CaptureSize size = {}) : size_(size) {}
   void add(const Picture& frame);
   // The held frame and the trailer; false when no frame came (a GIF needs
   // an image).
@@ -44,22 +43,21 @@ class GifStream {
   std::vector<uint8_t>& bytes() { return bytes_; }
 
  private:
-  struct Area {
-    int left, top, width, height;
-  };
-  // A frame as the GIF holds it: at the capture's size.
+  // A frame as the GIF holds it: at the capture's size, with the part that
+  // may differ from the frame before (in the capture's pixels).
   struct Image {
     std::vector<uint8_t> pixels;
     std::array<uint8_t, PALETTE_BYTES> palette{};
-    bool operator==(const Image&) const = default;
+    ScreenRect changed;
   };
 
+  bool same_as_held() const;
   void write_held();
-  Area changed_area() const;
-  int unused_index(const Area& area) const;
+  ScreenRect changed_area() const;
+  int unused_index(const ScreenRect& area) const;
   void write_header(const std::array<uint8_t, PALETTE_BYTES>& palette);
-  void write_image(const Area& area, bool whole);
-  bool row_differs(int y) const;
+  void write_image(const ScreenRect& area, bool whole);
+  bool row_differs(int y, int x0, int x1) const;
 
   CaptureSize size_;
   std::vector<uint8_t> bytes_;
@@ -71,27 +69,6 @@ class GifStream {
   int held_delay_ = 0;              // its delay so far, centiseconds
   Image shown_;                     // the screen as the images so far leave it
   bool first_image_ = true;
-};
-
-// Writes the GIF to a file as frames arrive. After a failure frames are
-// ignored and the file is discarded; finish() reports it.
-class GifEncoder {
- public:
-  static constexpr int FRAME_DELAY_CS = GifStream::FRAME_DELAY_CS;
-
-  explicit GifEncoder(CaptureSize size = {}) : stream_(size) {}
-  bool open(const std::string& path, std::string& error);
-  void add(const Picture& frame);
-  bool finish(std::string& error);
-
- private:
-  void write_out();
-  bool fail(const std::string& message);
-
-  OutputFile file_;
-  GifStream stream_;
-  bool failed_ = false;
-  std::string error_;
 };
 
 }  // namespace velmic

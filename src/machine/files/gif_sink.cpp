@@ -1,74 +1,52 @@
 #include "machine/files/gif_sink.h"
 
-#include <algorithm>
 #include <system_error>
+#include <vector>
 
 namespace velmic {
 
 std::unique_ptr<GifSink> GifSink::open(const std::string& path, std::string& error, CaptureSize size) {
-  error = check_capture_name(path, "a recording", "GIF", "gif");
-  if (!error.empty()) return nullptr;
-  auto encoder = std::make_unique<GifEncoder>(size);
-  if (!encoder->open(path, error)) return nullptr;
+  std::unique_ptr<GifSink> sink;
   try {
-    return std::make_unique<GifSink>(std::move(encoder));
+    sink = std::make_unique<GifSink>(size);
   } catch (const std::system_error& e) {
     error = path + ": cannot start the encoder: " + e.what();
     return nullptr;
   }
-}
-
-GifSink::GifSink(std::unique_ptr<GifEncoder> encoder)
-    : encoder_(std::move(encoder)), queue_(QUEUE_FRAMES), worker_([this] { encode_queued_frames(); }) {}
-
-GifSink::~GifSink() {
-  if (!worker_.joinable()) return;
-  {
-    std::lock_guard lock(mutex_);
-    closing_ = true;
+  if (!sink->file_.open(path)) {
+    error = sink->file_.error();
+    return nullptr;
   }
-  ready_.notify_one();
-  worker_.join();
+  return sink;
 }
 
-void GifSink::frame(const Picture& picture) {
-  std::unique_lock lock(mutex_);
-  room_.wait(lock, [&] { return queued_ < queue_.size(); });
-  // The encoder reads only slots of queued frames, so this one is ours.
-  Picture& slot = queue_[(first_ + queued_) % queue_.size()];
-  lock.unlock();
-  slot = picture;
-  lock.lock();
-  ++queued_;
-  lock.unlock();
-  ready_.notify_one();
-}
+GifSink::GifSink(CaptureSize size) : encoder_(size), queue_([this](const Picture& p) { encode(p); }) {}
 
-void GifSink::encode_queued_frames() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    ready_.wait(lock, [&] { return queued_ > 0 || closing_; });
-    if (queued_ == 0) return;
-    const Picture& oldest = queue_[first_];
-    lock.unlock();
-    encoder_->add(oldest);
-    lock.lock();
-    first_ = (first_ + 1) % queue_.size();
-    --queued_;
-    room_.notify_one();
-  }
+void GifSink::encode(const Picture& picture) {
+  if (failed_) return;
+  encoder_.add(picture);
+  write_out();
 }
 
 bool GifSink::finish(std::string& error) {
-  if (worker_.joinable()) {
-    {
-      std::lock_guard lock(mutex_);
-      closing_ = true;
-    }
-    ready_.notify_one();
-    worker_.join();
-  }
-  return encoder_->finish(error);
+  queue_.close();
+  if (!failed_ && !encoder_.finish()) fail(file_.path() + ": no frame was shown");
+  if (!failed_) write_out();
+  if (!failed_ && !file_.commit()) fail(file_.error());
+  error = error_;
+  return !failed_;
+}
+
+void GifSink::write_out() {
+  std::vector<uint8_t>& bytes = encoder_.bytes();
+  if (!file_.write(bytes.data(), bytes.size())) fail(file_.error());
+  bytes.clear();
+}
+
+void GifSink::fail(const std::string& message) {
+  if (!failed_) error_ = message;
+  failed_ = true;
+  file_.discard();
 }
 
 }  // namespace velmic

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 namespace velmic {
 
@@ -33,6 +34,43 @@ std::string backends_taking(BackendTable backends, const OptionSpec* option) {
     names += (names.empty() ? "the " : " or the ") + std::string(b->name);
   }
   return names;
+}
+
+// Edits from `a` to `b`: a character put in, taken out, changed, or two
+// neighbours swapped (the optimal string alignment distance).
+size_t edits(std::string_view a, std::string_view b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i)
+    for (size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[a.size()][b.size()];
+}
+
+// The option or backend flag of this build that `name` is a small edit away
+// from (at most two edits, and fewer than a third of its length: `--frame`
+// is `--frames`, `--ab` is nothing), the first of the closest; or "".
+std::string_view meant(BackendTable backends, std::string_view name) {
+  if (name.size() > 64) return "";  // nobody mistypes that much
+  std::string_view best;
+  size_t best_edits = 3;
+  auto consider = [&](std::string_view known) {
+    const size_t e = edits(name, known);
+    if (e < best_edits && 3 * e < std::max(name.size(), known.size())) {
+      best = known;
+      best_edits = e;
+    }
+  };
+  for (const Backend* b : backends)
+    if (!b->flag.empty()) consider(b->flag);
+  for (const OptionSpec& o : common_options()) consider(o.name);
+  for (const Backend* b : backends)
+    for (const OptionSpec& o : b->options) consider(o.name);
+  return best;
 }
 
 bool given(const Options& o, std::string_view name) {
@@ -87,7 +125,11 @@ ParseResult parse_options(const std::vector<std::string>& args, BackendTable bac
     const Backend* picked = backend_with_flag(backends, name);
     bool own = false;
     const OptionSpec* option = picked ? nullptr : option_named(backends, name == "-h" ? "--help" : name, own);
-    if (!picked && !option) return fail("unknown option '" + args[i] + "'");
+    if (!picked && !option) {
+      const std::string_view near = meant(backends, name);
+      const std::string guess = near.empty() ? "" : ": did you mean " + std::string(near) + "?";
+      return fail("unknown option '" + args[i] + "'" + guess);
+    }
     if (std::string e = given_once.check(name); !e.empty()) return fail(e);
     const bool takes_value = option && !option->value.empty();
     if (!takes_value && inline_value) return fail(name + " takes no value");

@@ -6,9 +6,9 @@
 
 #include "machine/common/machine.h"
 #include "machine/files/dump.h"
-#include "machine/files/gif_sink.h"
 #include "machine/files/key_file_sink.h"
 #include "machine/files/png_sink.h"
+#include "machine/files/recording.h"
 #include "machine/host/break_signals.h"
 #include "machine/host/console.h"
 #include "machine/host/process.h"
@@ -46,9 +46,10 @@ int main(int argc, char** argv) {
   prepare_process();
 
   const std::string program = program_name(argc > 0 ? argv[0] : nullptr);
-  const ParseResult parsed = parse_options(std::vector<std::string>(argv + 1, argv + argc), backends());
+  ParseResult parsed = parse_options(std::vector<std::string>(argv + 1, argv + argc), backends());
   if (!parsed.error.empty())
     return refuse(program, parsed.error + " (see --help)");
+  parsed.options.window.title = NAME;  // the window is titled with the variant's name, whatever argv[0] says
   const Options& options = parsed.options;
   if (options.help) {
     std::fputs(usage(program, backends()).c_str(), stdout);
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
   if ((!options.dump.empty() && failed(DumpSink::open(options.dump, error))) ||
       (!options.screenshot.empty() &&
        failed(PngSink::open(options.screenshot, options.screenshot_frame, error, captured))) ||
-      (!options.record.empty() && failed(GifSink::open(options.record, error, captured))) ||
+      (!options.record.empty() && failed(open_recording(options.record, error, captured))) ||
       (!options.save_keys.empty() && failed(KeyFileSink::open(options.save_keys, NAME, error))))
     return refuse(program, error);
 

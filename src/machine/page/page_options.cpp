@@ -52,7 +52,7 @@ constexpr OptionSpec PAGE_PARAMETERS[] = {
     {.name = "variant", .value = "a|b", .help = "the palette", .set = set_variant},
     {.name = "frames", .value = "N", .help = "end after frame N, as if Esc was typed in it", .set = set_frames},
     {.name = "keys", .value = "FRAME:SCANCODE,...", .help = "keys to type", .set = set_key_list},
-    {.name = "timing", .value = "display|vga|none", .help = "the retrace wait", .set = set_timing},
+    {.name = "timing", .value = "vga|display|none", .help = "the retrace wait", .set = set_timing},
     {.name = "pause", .value = "N", .help = "hold the picture after frame N", .set = set_pause},
     {.name = "checksums",
      .value = "1",

@@ -83,37 +83,6 @@ bool scaled_desktop(SDL_Window* window) {
   return pixel_width != width || pixel_height != height;
 }
 
-// Nearest-neighbour: each pixel of `where` in `pixels` that shows a screen
-// pixel of `rows` shows the screen pixel under its centre. Screen column c
-// fills the scaled columns first_column[c] up to first_column[c + 1]; rows
-// that show the same screen row are copies.
-void scale_picture(const std::array<uint32_t, SCREEN_BYTES>& picture, uint8_t* pixels, int pitch,
-                   const SDL_Rect& where, const ChangedRows& rows, std::vector<int>& first_column) {
-  first_column.resize(SCREEN_W + 1);
-  for (int c = 0; c <= SCREEN_W; ++c) first_column[static_cast<size_t>(c)] = first_showing(c, where.w, SCREEN_W);
-  int last_row = -1;                   // screen row shown by the previous output row
-  const uint32_t* previous = nullptr;  // that output row
-  for (int y = 0; y < where.h; ++y) {
-    const int row = source_of(y, where.h, SCREEN_H);
-    const ScreenSpan span = rows[static_cast<size_t>(row)];
-    if (span.x0 >= span.x1) continue;
-    const int x0 = first_column[static_cast<size_t>(span.x0)], x1 = first_column[static_cast<size_t>(span.x1)];
-    auto* out = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(where.y + y) * pitch) + where.x;
-    if (row == last_row) {
-      std::memcpy(out + x0, previous + x0, static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
-    } else {
-      const uint32_t* in = picture.data() + row * SCREEN_W;  // the screen row
-      int x = x0;
-      for (int c = span.x0; c < span.x1; ++c) {
-        const uint32_t colour = in[c];
-        for (const int end = first_column[static_cast<size_t>(c) + 1]; x < end; ++x) out[x] = colour;
-      }
-      last_row = row;
-    }
-    previous = out;
-  }
-}
-
 }  // namespace
 
 // Left to itself SDL goes on to drivers that need neither, down to one that
@@ -129,43 +98,9 @@ bool switches_full_screen(const SDL_Keysym& key) {
   return (key.mod & KMOD_ALT) && (key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER);
 }
 
-SDL_Rect picture_rect(int width, int height) {
-  const FitRect r = fit_4_3(width, height);
+SDL_Rect picture_rect(Scale scale, int width, int height) {
+  const FitRect r = scaled_rect(scale, width, height);
   return SDL_Rect{r.x, r.y, r.w, r.h};
-}
-
-// One row: its new colours in, the columns that changed found on the way.
-ScreenSpan expand_row(const uint8_t* indices, const PixelTable& colours, uint32_t* row) {
-  int first = SCREEN_W, last = 0;
-  for (int x = 0; x < SCREEN_W; ++x) {
-    const uint32_t colour = colours[indices[x]];
-    if (colour == row[x]) continue;
-    row[x] = colour;
-    first = std::min(first, x);
-    last = x + 1;
-  }
-  return first < last ? ScreenSpan{first, last} : ScreenSpan{};
-}
-
-ScreenRect expand_changes(const Picture& picture, const ScreenRect& rows, const PixelTable& colours,
-                          std::array<uint32_t, SCREEN_BYTES>& expanded, ChangedRows& changed) {
-  changed.fill({});
-  ScreenRect box;
-  const ScreenRect on = rows.on_screen();
-  for (int y = on.y0; y < on.y1; ++y) {
-    const size_t start = static_cast<size_t>(y) * SCREEN_W;
-    const ScreenSpan span = expand_row(picture.pixels.data() + start, colours, expanded.data() + start);
-    changed[static_cast<size_t>(y)] = span;
-    box = box.united(ScreenRect{span.x0, y, span.x1, y + 1});
-  }
-  return box;
-}
-
-SDL_Rect scaled_part(const SDL_Rect& where, const ScreenRect& box) {
-  if (box.empty()) return SDL_Rect{where.x, where.y, 0, 0};
-  const int x0 = first_showing(box.x0, where.w, SCREEN_W), x1 = first_showing(box.x1, where.w, SCREEN_W);
-  const int y0 = first_showing(box.y0, where.h, SCREEN_H), y1 = first_showing(box.y1, where.h, SCREEN_H);
-  return SDL_Rect{where.x + x0, where.y + y0, x1 - x0, y1 - y0};
 }
 
 std::unique_ptr<SdlWindow> SdlWindow::open(const Options& options, std::string& error) {
@@ -174,9 +109,12 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const Options& options, std::string& 
   return window;
 }
 
-SdlWindow::SdlWindow(const Options& options) : DisplayThread(options.window.display_rate) {}
+SdlWindow::SdlWindow(const Options& options)
+    : DisplayThread(options.window.display_rate), scale_(options.window.scale) {}
 
 SdlWindow::~SdlWindow() {
+  if (crt_texture_) SDL_DestroyTexture(crt_texture_);
+  if (sharp_texture_) SDL_DestroyTexture(sharp_texture_);
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -202,8 +140,8 @@ bool SdlWindow::create(const Options& options, std::string& error) {
   video_started_ = true;
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.window.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow("velmic", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.window.size.width,
-                             options.window.size.height, flags);
+  window_ = SDL_CreateWindow(options.window.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             options.window.size.width, options.window.size.height, flags);
   if (!window_) {
     error = sdl_error("cannot open a window");
     return false;
@@ -272,8 +210,8 @@ void SdlWindow::set_shown(bool shown) {
 
 void SdlWindow::present(const Picture& picture) {
   expand(picture);
-  if (renderer_) draw_with_renderer();
-  else draw_in_surface();
+  if (renderer_) draw_with_renderer(picture);
+  else draw_in_surface(picture);
   check_vsync();
 }
 
@@ -295,40 +233,90 @@ void SdlWindow::expand(const Picture& picture) {
   SDL_UpdateTexture(texture_, &part, first, SCREEN_W * sizeof(uint32_t));
 }
 
-void SdlWindow::draw_with_renderer() {
+// The picture's texture, through one of its own where the scale needs it
+// (null: that texture cannot be had, and the picture goes nearest).
+void SdlWindow::draw_with_renderer(const Picture& picture) {
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);
-  const SDL_Rect where = picture_rect(width, height);
+  const SDL_Rect where = picture_rect(scale_, width, height);
+  SDL_Texture* shown = texture_;
+  if (scale_ == Scale::Sharp) shown = sharp_texture(where);
+  if (scale_ == Scale::Crt) shown = crt_texture(picture, where);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, &where);
+  SDL_RenderCopy(renderer_, shown ? shown : texture_, nullptr, &where);
   SDL_RenderPresent(renderer_);
+}
+
+// The picture copied at whole factors (nearest) into a texture the GPU then
+// scales smoothly.
+SDL_Texture* SdlWindow::sharp_texture(const SDL_Rect& where) {
+  const int w = SCREEN_W * sharp_factor(where.w, SCREEN_W), h = SCREEN_H * sharp_factor(where.h, SCREEN_H);
+  int tw = 0, th = 0;
+  if (sharp_texture_ && (SDL_QueryTexture(sharp_texture_, nullptr, nullptr, &tw, &th) != 0 || tw != w || th != h)) {
+    SDL_DestroyTexture(sharp_texture_);
+    sharp_texture_ = nullptr;
+  }
+  if (!sharp_texture_) {
+    sharp_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!sharp_texture_) return nullptr;
+    SDL_SetTextureScaleMode(sharp_texture_, SDL_ScaleModeLinear);
+  }
+  if (SDL_SetRenderTarget(renderer_, sharp_texture_) != 0) return nullptr;
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_SetRenderTarget(renderer_, nullptr);
+  return sharp_texture_;
+}
+
+// The beams drawn by the CPU, a texture row for each output row: the GPU
+// only widens it (nearest), far cheaper than blending on a GPU-less machine.
+SDL_Texture* SdlWindow::crt_texture(const Picture& picture, const SDL_Rect& where) {
+  int th = 0;
+  if (crt_texture_ && (SDL_QueryTexture(crt_texture_, nullptr, nullptr, nullptr, &th) != 0 || th != where.h)) {
+    SDL_DestroyTexture(crt_texture_);
+    crt_texture_ = nullptr;
+  }
+  if (!crt_texture_ && where.h > 0) {
+    crt_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, SCREEN_W, where.h);
+    if (crt_texture_) SDL_SetTextureScaleMode(crt_texture_, SDL_ScaleModeNearest);
+  }
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (!crt_texture_ || SDL_LockTexture(crt_texture_, nullptr, &pixels, &pitch) != 0) return nullptr;
+  // A locked texture's old pixels are not kept: all of it, every time.
+  ChangedRows all;
+  all.fill({0, SCREEN_W});
+  scaler_.draw(Scale::Crt, picture, picture_, all, ScreenRect::whole(), FitRect{0, 0, SCREEN_W, where.h},
+               Target{static_cast<uint8_t*>(pixels), pitch});
+  SDL_UnlockTexture(crt_texture_);
+  return crt_texture_;
 }
 
 // Only what changed since the last present is drawn again: the window keeps
 // its pixels (until a resize or an expose, which redraw it all).
-void SdlWindow::draw_in_surface() {
+void SdlWindow::draw_in_surface(const Picture& picture) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);  // remade by SDL after a resize
   if (!surface || surface->format->BytesPerPixel != 4) {
     redraw_all_ = true;  // what changed is not drawn anywhere
     return;
   }
-  const SDL_Rect where = picture_rect(surface->w, surface->h);
+  const SDL_Rect where = picture_rect(scale_, surface->w, surface->h);
   const bool whole = redraw_all_ || surface != drawn_surface_ || surface->w != drawn_size_.first ||
                      surface->h != drawn_size_.second;
-  SDL_Rect part = where;
-  if (whole) changed_rows_.fill({0, SCREEN_W});
-  else part = scaled_part(where, changed_box_);
-  if (whole) draw_bars(surface, where);
-  if (part.w > 0 && part.h > 0) {
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
-      redraw_all_ = true;
-      return;
-    }
-    scale_picture(picture_, static_cast<uint8_t*>(surface->pixels), surface->pitch, where, changed_rows_,
-                  first_column_);
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (whole) {
+    changed_rows_.fill({0, SCREEN_W});
+    changed_box_ = ScreenRect::whole();
+    draw_bars(surface, where);
   }
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+    redraw_all_ = true;
+    return;
+  }
+  const FitRect drawn = scaler_.draw(scale_, picture, picture_, changed_rows_, changed_box_,
+                                     FitRect{where.x, where.y, where.w, where.h},
+                                     Target{static_cast<uint8_t*>(surface->pixels), surface->pitch});
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  const SDL_Rect part{drawn.x, drawn.y, drawn.w, drawn.h};
   changed_rows_.fill({});
   changed_box_ = ScreenRect{};
   drawn_surface_ = surface;

@@ -28,6 +28,7 @@
 #include "machine/common/options.h"
 #include "machine/common/pixels.h"
 #include "machine/window/display_thread.h"
+#include "machine/window/scalers.h"
 #include "machine/window/sdl_vsync.h"
 
 namespace velmic {
@@ -42,24 +43,9 @@ std::string video_drivers();
 // them (F11 came with the enhanced keyboard, and so did Alt+Enter's code).
 bool switches_full_screen(const SDL_Keysym& key);
 
-// Where the picture goes in an output of `width` x `height` pixels: the
-// largest 4:3 rectangle that fits, centred (fit_4_3).
-SDL_Rect picture_rect(int width, int height);
-
-// Screen columns x0 <= x < x1 of one row; empty when x0 >= x1.
-struct ScreenSpan {
-  int x0 = 0, x1 = 0;
-};
-using ChangedRows = std::array<ScreenSpan, SCREEN_H>;
-
-// The picture's pixels in `rows` as 0xFFRRGGBB, into `expanded`, which held
-// the picture before: `changed` gets the columns of each row whose colour
-// is new (the rows outside `rows` none), and the result is their box.
-ScreenRect expand_changes(const Picture& picture, const ScreenRect& rows, const PixelTable& colours,
-                          std::array<uint32_t, SCREEN_BYTES>& expanded, ChangedRows& changed);
-// The pixels of the picture shown at `where` (nearest-neighbour) that show a
-// screen pixel of `box`.
-SDL_Rect scaled_part(const SDL_Rect& where, const ScreenRect& box);
+// Where the picture goes in an output of `width` x `height` pixels, scaled
+// as `scale` says (fit.h), centred.
+SDL_Rect picture_rect(Scale scale, int width, int height);
 
 class SdlWindow final : public DisplayThread {
  public:
@@ -79,8 +65,10 @@ class SdlWindow final : public DisplayThread {
   void take_window_events() override;
 
   void expand(const Picture& picture);
-  void draw_with_renderer();
-  void draw_in_surface();
+  void draw_with_renderer(const Picture& picture);
+  SDL_Texture* sharp_texture(const SDL_Rect& where);
+  SDL_Texture* crt_texture(const Picture& picture, const SDL_Rect& where);
+  void draw_in_surface(const Picture& picture);
   void draw_bars(SDL_Surface* surface, const SDL_Rect& where);
   void check_vsync();
   void take_event(const SDL_Event& event);
@@ -89,12 +77,15 @@ class SdlWindow final : public DisplayThread {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;       // null when drawing in the window surface
   SDL_Texture* texture_ = nullptr;         // the picture, for the renderer
+  SDL_Texture* sharp_texture_ = nullptr;   // the picture at whole factors, scaled smoothly from there
+  SDL_Texture* crt_texture_ = nullptr;     // 320 columns by the output's rows, at the beams' brightness
+  Scale scale_ = Scale::Sharp;
+  SoftScaler scaler_;
   bool video_started_ = false;
   uint64_t expanded_version_ = 0;          // the picture now in picture_ (and the texture)
   PixelTable colours_{};                   // the picture's palette as 0xFFRRGGBB pixels
   std::array<uint8_t, PALETTE_BYTES> colours_palette_{};  // the palette colours_ was made of
   std::array<uint32_t, SCREEN_BYTES> picture_{};  // the picture in those pixels
-  std::vector<int> first_column_;          // per screen column, the first scaled column showing it
   ChangedRows changed_rows_{};             // what the last expand changed
   ScreenRect changed_box_;                 // and their box; not yet drawn in the surface
   const SDL_Surface* drawn_surface_ = nullptr;  // the surface drawn in

@@ -1,4 +1,6 @@
 // The window's entry in the table of backends.
+#include <utility>
+
 #include "machine/common/backend.h"
 #include "machine/host/desktop.h"
 #include "machine/window/sdl_window.h"
@@ -26,15 +28,18 @@ bool digits_only(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// WIDTHxHEIGHT, each from 1.
+// WIDTHxHEIGHT (or WIDTHXHEIGHT), each side from 1 to MAX_WINDOW_SIDE.
 std::string set_window_size(Options& o, std::string_view shown, const std::string& value) {
   const std::string_view text = value;
-  const size_t x = text.find('x');
+  const size_t x = text.find_first_of("xX");
   const std::string_view w = text.substr(0, x), h = x == std::string_view::npos ? "" : text.substr(x + 1);
-  uint64_t width = 0, height = 0;
-  const bool fits = digits_only(w) && digits_only(h) && parse_count(w, width) && parse_count(h, height);
-  if (!digits_only(w) || !digits_only(h) || (fits && (width == 0 || height == 0)))
+  if (!digits_only(w) || !digits_only(h))
     return std::string(shown) + ": '" + value + "' is not WIDTHxHEIGHT (e.g. 1280x960)";
+  uint64_t width = 0, height = 0;
+  const bool fits = parse_count(w, width) && parse_count(h, height);
+  if (fits && (width == 0 || height == 0))
+    return std::string(shown) + ": " + value + " has a side of 0 (each side is from 1 to " +
+           std::to_string(MAX_WINDOW_SIDE) + ")";
   if (!fits || width > MAX_WINDOW_SIDE || height > MAX_WINDOW_SIDE)
     return std::string(shown) + ": " + value + " is too large (at most " + std::to_string(MAX_WINDOW_SIDE) +
            " a side)";
@@ -42,7 +47,24 @@ std::string set_window_size(Options& o, std::string_view shown, const std::strin
   return "";
 }
 
+// The names --scale takes, in the usage's order.
+constexpr std::pair<std::string_view, Scale> SCALES[] = {
+    {"sharp", Scale::Sharp}, {"nearest", Scale::Nearest}, {"integer", Scale::Integer}, {"crt", Scale::Crt}};
+
+std::string set_scale(Options& o, std::string_view shown, const std::string& value) {
+  for (const auto& [name, scale] : SCALES)
+    if (value == name) {
+      o.window.scale = scale;
+      return "";
+    }
+  return std::string(shown) + ": '" + value + "' is not a scale (sharp, nearest, integer or crt)";
+}
+
 constexpr OptionSpec WINDOW_OPTIONS[] = {
+    {.name = "--scale",
+     .value = "HOW",
+     .help = "how the picture is scaled: sharp (the default), nearest, integer, crt",
+     .set = set_scale},
     {.name = "--fullscreen", .value = "", .help = "start the window full screen", .set = set_fullscreen},
     {.name = "--window-size",
      .value = "WxH",
