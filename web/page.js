@@ -10,6 +10,12 @@
   const MAX_PENDING_KEYS = 64;               // while paused; the PC's own buffer holds 15
   const REPEAT_DELAY_MS = 500, REPEAT_EVERY_MS = 1000 / 30;  // a held touch button, as typematic
   const PICTURE_GAP = 8;                     // between the picture and a touch button
+  // The choices kept in the browser's storage for the next visit, by the
+  // address's parameter that holds each: its values, the default first.
+  const KEPT_CHOICES = {
+    variant: ['a', 'b'],         // the palette menu
+    timing: ['vga', 'display'],  // the "70 Hz" box
+  };
   // The module in its own file cannot be fetched by a page opened from the
   // disk (Chromium allows no such request); the page in one file can.
   const FROM_DISK_HINT = 'This page was opened from the disk, and the browser does not let it load its program ' +
@@ -37,6 +43,15 @@
     let h = 0x811c9dc5;
     for (let i = 0; i < bytes.length; i++) h = Math.imul(h ^ bytes[i], 0x01000193);
     return (h >>> 0).toString(16).padStart(8, '0');
+  }
+
+  // The browser may refuse its storage (a setting, some private windows):
+  // then nothing is kept.
+  function keepChoice(parameter, value) {
+    try { localStorage.setItem('velmic.' + parameter, value); } catch { /* kept nowhere */ }
+  }
+  function keptChoice(parameter) {
+    try { return localStorage.getItem('velmic.' + parameter); } catch { return null; }
   }
 
   const clamp = (value, low, high) => Math.max(low, Math.min(value, high));
@@ -150,7 +165,8 @@
       this.lastBreath = 0;
       this.retrace = this.module && new velmicRetrace.VgaRetrace(BROWSER_CLOCK, this.module._velmic_retrace_ms());
       this.stopAsked = false;
-      this.image = null;        // the module's canvas pixels, seen as an ImageData
+      this.rgba = null;         // where the module holds the canvas pixels, while the run lasts
+      this.image = null;        // those pixels, seen as an ImageData
       this.dirtyTop = SCREEN_H; // the rows of it not yet painted
       this.dirtyEnd = 0;
       this.shown = null;        // where the module holds the picture shown: { indices, palette }
@@ -205,7 +221,7 @@
     present(rgba, top, end, indices, palette, number) {
       if (window.devicePixelRatio !== this.layoutRatio) this.layout();
       this.shown = { indices, palette };
-      this.viewPixels(rgba);
+      this.rgba = rgba;
       if (top < end) {
         this.dirtyTop = Math.min(this.dirtyTop, top);
         this.dirtyEnd = Math.max(this.dirtyEnd, end);
@@ -229,8 +245,9 @@
       });
     }
 
-    // An ImageData over the module's pixels at `rgba`, made again only when
-    // they move or the module's memory grows.
+    // An ImageData over the module's pixels at `rgba`, made when it is
+    // read, and again only when they move or the module's memory has grown
+    // (which leaves a view of the memory before empty).
     viewPixels(rgba) {
       const buffer = this.module.HEAPU8.buffer;
       if (this.image && this.image.data.buffer === buffer && this.image.data.byteOffset === rgba) return;
@@ -240,7 +257,8 @@
     // The newest frame's new rows onto the screen, and that scaled onto the
     // canvas.
     paint() {
-      if (!this.image || this.dirtyTop >= this.dirtyEnd) return;
+      if (this.rgba === null || this.dirtyTop >= this.dirtyEnd) return;
+      this.viewPixels(this.rgba);
       this.frameContext.putImageData(this.image, 0, 0, 0, this.dirtyTop, SCREEN_W, this.dirtyEnd - this.dirtyTop);
       this.dirtyTop = SCREEN_H;
       this.dirtyEnd = 0;
@@ -280,7 +298,7 @@
     ended(code) {
       this.exitCode = code;
       this.paint();
-      this.image = null;
+      this.rgba = null;
       if (this.shown) {
         this.kept = { frame: this.shownBytes('frame', SCREEN_BYTES).slice(), palette: this.shownBytes('palette', 768).slice() };
       }
@@ -409,13 +427,25 @@
     }
 
     // The address with `parameter` set to `value` (or left out, for null):
-    // the runs after this one read it.
+    // the runs after this one read it, and so does the next visit, for a
+    // choice the page keeps.
     setAddress(parameter, value) {
+      if (parameter in KEPT_CHOICES) keepChoice(parameter, value ?? KEPT_CHOICES[parameter][0]);
       const params = new URLSearchParams(location.search);
       if (value === null) params.delete(parameter);
       else params.set(parameter, value);
       const search = params.toString();
       history.replaceState(null, '', search ? '?' + search : location.pathname);
+    }
+
+    // The choices kept from the last visit, put in the address where it
+    // says nothing of them: the address wins.
+    restoreChoices() {
+      const params = new URLSearchParams(location.search);
+      for (const [parameter, values] of Object.entries(KEPT_CHOICES)) {
+        const kept = keptChoice(parameter);
+        if (!params.has(parameter) && values.includes(kept) && kept !== values[0]) this.setAddress(parameter, kept);
+      }
     }
 
     // The "70 Hz" box: the 70 Hz retraces (the default) or the display's
@@ -614,8 +644,15 @@
     }
   }
 
+  // The served page is kept by a service worker, to run offline and to be
+  // installed (velmic.webmanifest); velmic.html, from the disk, needs none.
+  function keepForOffline() {
+    navigator.serviceWorker?.register('service-worker.js').catch(error => console.warn('velmic: not kept offline:', error));
+  }
+
   const page = new Page();
   window.velmic = page.view();
+  page.restoreChoices();
   page.listen();
   page.layout();
   const oneFile = document.querySelector('script[src="velmic.js"]') === null;  // velmic.html
@@ -624,6 +661,7 @@
     page.fitOut = module._malloc(16);  // x, y, w, h of the module's fit
     page.layout();
     page.run();
+    if (!oneFile) keepForOffline();
   }, error => page.failed(location.protocol === 'file:' && !oneFile
     ? `${FROM_DISK_HINT}\n\n(${error})` : 'The program did not load: ' + error));
 })();

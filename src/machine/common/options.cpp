@@ -1,5 +1,6 @@
 #include "machine/common/options.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace velmic {
@@ -120,8 +121,9 @@ const OptionSpec* option_in(std::span<const OptionSpec> table, std::string_view 
 }
 
 std::string GivenOnce::check(std::string_view name) {
-  if (seen_.emplace(name).second) return "";
-  return std::string(name) + " given twice";
+  if (std::find(seen_.begin(), seen_.end(), name) != seen_.end()) return std::string(name) + " given twice";
+  seen_.emplace_back(name);
+  return "";
 }
 
 std::string set_frames(Options& o, std::string_view shown, const std::string& value) {

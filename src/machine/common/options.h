@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -98,7 +97,7 @@ class GivenOnce {
   std::string check(std::string_view name);
 
  private:
-  std::set<std::string, std::less<>> seen_;
+  std::vector<std::string> seen_;  // a few: looked through in turn
 };
 
 // The setters the page's address shares with the command line: a frame
