@@ -12,6 +12,7 @@
 #include "machine/host/desktop.h"
 #include "machine/host/pictures.h"
 #include "machine/window/sdl_keys.h"
+#include "machine/window/x11_errors.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -161,9 +162,10 @@ SdlWindow::~SdlWindow() {
 }
 
 bool SdlWindow::create(const Options& options, std::string& error) {
-  // Break signals stay blocked and are polled by the frame loop; SDL must
-  // not catch them itself.
+  // Break signals are the frame loop's (break_signals.h); SDL must not catch
+  // them itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  keep_x_errors_from_ending_the_run();
   const std::string drivers = video_drivers();
   if (drivers.empty()) {
     error = "cannot open a window: " + why_no_desktop();
