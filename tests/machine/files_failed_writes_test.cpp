@@ -31,7 +31,7 @@ int lines(const std::string& text) { return static_cast<int>(std::count(text.beg
 std::vector<std::string> file_options() {
   std::vector<std::string> names;
   for (const OptionSpec& o : common_options())
-    if (o.value == "FILE") names.emplace_back(o.name);
+    if (o.value == "FILE" && o.name != "--config") names.emplace_back(o.name);  // --config's is read, not written
   return names;
 }
 

@@ -15,6 +15,7 @@
 #include "machine/host/ticker.h"
 #include "machine/launch/backends.h"
 #include "machine/launch/command_line.h"
+#include "machine/launch/settings_file.h"
 #include "velmic.h"
 
 #ifndef VELMIC_VARIANT
@@ -50,19 +51,25 @@ int main(int argc, char** argv) {
   if (!parsed.error.empty())
     return refuse(program, parsed.error + " (see --help)");
   parsed.options.window.title = NAME;  // the window is titled with the variant's name, whatever argv[0] says
-  const Options& options = parsed.options;
-  if (options.help) {
+  parsed.options.program = program;
+  if (parsed.options.help) {
     std::fputs(usage(program, backends()).c_str(), stdout);
     return 0;
   }
-  if (options.version) {
+  if (parsed.options.version) {
     std::printf("%s %s\n", NAME, VELMIC_VERSION);
     return 0;
   }
-  Ticker ticker;  // the PC timer, on a thread of its own once the program hooks it
+  std::vector<Setting> settings;
+  if (std::string e = read_run_settings(parsed.options, backends(), settings); !e.empty()) return refuse(program, e);
   std::string error;
-  const Backend* backend = choose_backend(backends(), options, error);
+  // Chosen by the command line alone: a setting never moves the run to
+  // another backend, nor stops one that does not take it.
+  const Backend* backend = choose_backend(backends(), parsed.options, error);
   if (!backend) return refuse(program, error);
+  apply_run_settings(parsed.options, parsed.given, settings, backends(), *backend);
+  const Options& options = parsed.options;
+  Ticker ticker;  // the PC timer, on a thread of its own once the program hooks it
   const std::unique_ptr<Display> display = backend->open(options, error);
   if (!display) return refuse(program, error);
   const auto machine = std::make_unique<Machine>(options, *display, breaks, ticker);

@@ -10,6 +10,7 @@
 #include "machine/common/fit.h"
 #include "machine/common/machine.h"
 #include "machine/host/desktop.h"
+#include "machine/host/pictures.h"
 #include "machine/window/sdl_keys.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -98,6 +99,11 @@ bool switches_full_screen(const SDL_Keysym& key) {
   return (key.mod & KMOD_ALT) && (key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER);
 }
 
+CaptureKey capture_key(const SDL_Keysym& key) {
+  if (key.scancode != SDL_SCANCODE_F12 || (key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI))) return CaptureKey::None;
+  return (key.mod & KMOD_SHIFT) ? CaptureKey::Recording : CaptureKey::Screenshot;
+}
+
 SDL_Rect picture_rect(Scale scale, int width, int height) {
   const FitRect r = scaled_rect(scale, width, height);
   return SDL_Rect{r.x, r.y, r.w, r.h};
@@ -110,7 +116,39 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const Options& options, std::string& 
 }
 
 SdlWindow::SdlWindow(const Options& options)
-    : DisplayThread(options.window.display_rate), scale_(options.window.scale) {}
+    : DisplayThread(options.window.display_rate),
+      scale_(options.window.scale),
+      left_{options.window.size, options.window.position, options.window.fullscreen},
+      memory_file_(options.window.memory_file),
+      program_(options.window.title),
+      captures_(options.program, options.window.title, pictures_folder(), CaptureSize::at_4_3(options.capture_4_3)) {}
+
+void SdlWindow::run(const std::function<void()>& program) {
+  DisplayThread::run(program);
+  remember();
+}
+
+// Best effort: a memory that cannot be written stays as it was, and the
+// run's own result does not depend on it.
+void SdlWindow::remember() {
+  if (memory_file_.empty()) return;
+  left_.fullscreen = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+  write_window_memory(memory_file_, program_, left_);
+}
+
+// What is recorded is written before the report.
+void SdlWindow::mode_set(VideoMode mode, const Picture& cleared) {
+  if (mode == VideoMode::Text) captures_.finish(machine());
+  DisplayThread::mode_set(mode, cleared);
+}
+
+// The size and place out of full screen, as the user or the desktop leaves
+// them; those of full screen are the desktop's.
+void SdlWindow::follow_window(const SDL_WindowEvent& event) {
+  if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) return;
+  if (event.event == SDL_WINDOWEVENT_SIZE_CHANGED) left_.size = {event.data1, event.data2};
+  if (event.event == SDL_WINDOWEVENT_MOVED) left_.position = std::pair{event.data1, event.data2};
+}
 
 SdlWindow::~SdlWindow() {
   if (crt_texture_) SDL_DestroyTexture(crt_texture_);
@@ -140,8 +178,9 @@ bool SdlWindow::create(const Options& options, std::string& error) {
   video_started_ = true;
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.window.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow(options.window.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             options.window.size.width, options.window.size.height, flags);
+  const auto [x, y] = options.window.position.value_or(std::pair{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED});
+  window_ = SDL_CreateWindow(options.window.title.c_str(), x, y, options.window.size.width,
+                             options.window.size.height, flags);
   if (!window_) {
     error = sdl_error("cannot open a window");
     return false;
@@ -360,6 +399,7 @@ void SdlWindow::take_event(const SDL_Event& event) {
   if (event.type == SDL_WINDOWEVENT &&
       (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
     redraw_all_ = true;
+  if (event.type == SDL_WINDOWEVENT) follow_window(event.window);
   if (event.type == SDL_KEYDOWN) take_key(event.key);
   else if (event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
     machine().request_end();
@@ -368,6 +408,10 @@ void SdlWindow::take_event(const SDL_Event& event) {
 // Typematic repeats are keystrokes, as on the PC. The keys that switch full
 // screen are the window's alone.
 void SdlWindow::take_key(const SDL_KeyboardEvent& key) {
+  if (const CaptureKey capture = capture_key(key.keysym); capture != CaptureKey::None) {
+    if (!key.repeat) take_capture_key(capture);
+    return;
+  }
   if (!switches_full_screen(key.keysym)) {
     machine().press(key_press(key.keysym.scancode, key.keysym.mod));
     return;
@@ -377,6 +421,14 @@ void SdlWindow::take_key(const SDL_KeyboardEvent& key) {
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
   redraw_all_ = true;
+}
+
+void SdlWindow::take_capture_key(CaptureKey key) {
+  if (key == CaptureKey::Recording) {
+    captures_.start_or_stop_recording(machine());
+    return;
+  }
+  if (const Picture* shown = on_screen()) captures_.screenshot(*shown);
 }
 
 }  // namespace velmic
