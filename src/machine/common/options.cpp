@@ -1,5 +1,6 @@
 #include "machine/common/options.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "machine/keys/scripted_keys.h"
@@ -144,6 +145,18 @@ constexpr OptionSpec COMMON_OPTIONS[] = {
 }  // namespace
 
 std::span<const OptionSpec> common_options() { return COMMON_OPTIONS; }
+
+const OptionSpec* option_in(std::span<const OptionSpec> table, std::string_view name) {
+  for (const OptionSpec& o : table)
+    if (o.name == name) return &o;
+  return nullptr;
+}
+
+std::string GivenOnce::check(std::string_view name) {
+  if (std::find(seen_.begin(), seen_.end(), name) != seen_.end()) return std::string(name) + " given twice";
+  seen_.emplace_back(name);
+  return "";
+}
 
 std::string set_frames(Options& o, std::string_view shown, const std::string& value) {
   return set_frame_number(o.frames, shown, value);

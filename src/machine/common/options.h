@@ -68,6 +68,22 @@ struct WindowSettings {
   bool operator==(const WindowSettings&) const = default;
 };
 
+// The page's own options (its address's variant=, timing=, pause=,
+// checksums=).
+enum class Pacing : uint8_t {
+  Display,  // the browser's animation frames: the display's refresh
+  Vga,      // 70.086 Hz, mode 13h's refresh
+  None,     // no wait at all, as --headless
+};
+
+struct PageSettings {
+  char variant = 'a';                // 'a' or 'b'
+  Pacing pacing = Pacing::Vga;       // timing=vga|display|none: 70 Hz, as the window
+  std::optional<uint64_t> pause_at;  // pause=N: hold the picture after frame N
+  bool checksums = false;            // checksums=1: keep one of every frame shown
+  bool operator==(const PageSettings&) const = default;
+};
+
 struct Options {
   bool help = false;
   bool version = false;
@@ -84,11 +100,28 @@ struct Options {
   std::string config;                           // --config: the settings file instead of the usual one
   bool no_config = false;                       // --no-config: no settings file
   WindowSettings window;
+  // No option: the name messages start with (the program's file name), for
+  // those printed while the program runs; main() sets it.
+  std::string program = "velmic";
+  PageSettings page;
   bool operator==(const Options&) const = default;
 };
 
 // The options every backend takes, in the usage's order.
 std::span<const OptionSpec> common_options();
+
+// The entry of `table` named `name`, or null.
+const OptionSpec* option_in(std::span<const OptionSpec> table, std::string_view name);
+
+// Each option may be given once: "" the first time a name is seen, then
+// "NAME given twice".
+class GivenOnce {
+ public:
+  std::string check(std::string_view name);
+
+ private:
+  std::vector<std::string> seen_;  // a few: looked through in turn
+};
 
 // The setters the page's address shares with the command line: a frame
 // number from 1, and a key list (the page has no files to read keys from).

@@ -16,12 +16,10 @@ const Backend* backend_with_flag(BackendTable backends, std::string_view name) {
 
 const OptionSpec* option_named(BackendTable backends, std::string_view name, bool& own) {
   own = false;
-  for (const OptionSpec& o : common_options())
-    if (o.name == name) return &o;
+  if (const OptionSpec* o = option_in(common_options(), name)) return o;
   own = true;
   for (const Backend* b : backends)
-    for (const OptionSpec& o : b->options)
-      if (o.name == name) return &o;
+    if (const OptionSpec* o = option_in(b->options, name)) return o;
   return nullptr;
 }
 
@@ -146,7 +144,8 @@ std::string check_together(const ParseResult& r, BackendTable backends) {
 ParseResult parse_options(const std::vector<std::string>& args, BackendTable backends) {
   ParseResult result;
   Options& o = result.options;
-  std::set<std::string>& seen = result.given;
+  std::set<std::string>& seen = result.given;  // for the settings: what the command line said
+  GivenOnce given_once;
   auto fail = [&](std::string message) {
     result.error = std::move(message);
     return result;
@@ -166,7 +165,8 @@ ParseResult parse_options(const std::vector<std::string>& args, BackendTable bac
       const std::string guess = near.empty() ? "" : ": did you mean " + std::string(near) + "?";
       return fail("unknown option '" + args[i] + "'" + guess);
     }
-    if (!seen.insert(name).second) return fail(name + " given twice");
+    if (std::string e = given_once.check(name); !e.empty()) return fail(e);
+    seen.insert(name);
     const bool takes_value = option && !option->value.empty();
     if (!takes_value && inline_value) return fail(name + " takes no value");
     std::string value;
