@@ -110,16 +110,22 @@ std::vector<std::string> written_back(const Options& o, const std::string& usage
   if (!o.record.empty()) add("--record", &o.record);
   const std::string scale = std::to_string(o.capture_4_3);
   if (o.capture_4_3 != 0) add("--capture-4-3", &scale);
+  if (!o.config.empty()) add("--config", &o.config);
+  if (o.no_config) add("--no-config", nullptr);
   // A backend's own options with a value: each one's setting, as its value.
   const std::string size = std::to_string(o.window.size.width) + "x" + std::to_string(o.window.size.height);
   const std::string scale_name = o.window.scale == Scale::Nearest   ? "nearest"
                                  : o.window.scale == Scale::Integer ? "integer"
                                  : o.window.scale == Scale::Crt     ? "crt"
                                                                     : "sharp";
+  const std::string place = o.window.position ? std::to_string(o.window.position->first) + "," +
+                                                   std::to_string(o.window.position->second)
+                                             : "";
   for (const OptionSpec* option : o.backend_options) {
     if (option->value.empty()) add(option->name, nullptr);
     else if (option->name == "--window-size") add(option->name, &size);
     else if (option->name == "--scale") add(option->name, &scale_name);
+    else if (option->name == "--window-place" && o.window.position) add(option->name, &place);
     else broken("the target cannot write " + std::string(option->name) + " back: teach it", input);
   }
   return args;
