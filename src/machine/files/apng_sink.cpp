@@ -20,7 +20,7 @@ std::unique_ptr<ApngSink> ApngSink::open(const std::string& path, std::string& e
   return sink;
 }
 
-ApngSink::ApngSink(CaptureSize size) : encoder_(size), queue_([this](const Picture& p) { encode(p); }) {}
+ApngSink::ApngSink(CaptureSize size) : encoder_(deflater_, size), queue_([this](const Picture& p) { encode(p); }) {}
 
 void ApngSink::encode(const Picture& picture) {
   std::string error;
