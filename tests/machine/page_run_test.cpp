@@ -217,7 +217,6 @@ TEST(PageCaptures, ARecordingIsTheNativeEncodersFile) {
     ASSERT_TRUE(native.add(p, error)) << error;
     ASSERT_TRUE(page.add(p)) << page.error();
   }
-  EXPECT_EQ(page.frames(), pictures.size());
   ASSERT_EQ(calls.to_deflate.size(), native.frames_written());
   std::vector<uint8_t> expected, made;
   ASSERT_TRUE(native.finish(expected));

@@ -12,12 +12,16 @@ namespace {
 
 constexpr uint32_t MAX_PERIODS = 65535 / ApngEncoder::DELAY_NUM;  // what a 16-bit delay holds
 
+// Big-endian, as PNG's numbers are. (One insert: a push_back a byte is
+// four copies of the vector's growth in the page's module.)
 void put32(std::vector<uint8_t>& out, uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+  const uint8_t bytes[] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
+                           static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+  out.insert(out.end(), bytes, bytes + 4);
 }
 void put16(std::vector<uint8_t>& out, uint32_t value) {
-  out.push_back(static_cast<uint8_t>(value >> 8));
-  out.push_back(static_cast<uint8_t>(value));
+  const uint8_t bytes[] = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+  out.insert(out.end(), bytes, bytes + 2);
 }
 
 // CRC-32 (ISO 3309), as PNG's chunks take it; a table of its own, as the
@@ -44,7 +48,8 @@ void put_chunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data,
                const uint32_t* prefix = nullptr) {
   put32(out, static_cast<uint32_t>(size + (prefix ? 4 : 0)));
   const size_t from = out.size();
-  out.insert(out.end(), type, type + 4);
+  const auto* name = reinterpret_cast<const uint8_t*>(type);
+  out.insert(out.end(), name, name + 4);
   if (prefix) put32(out, *prefix);
   out.insert(out.end(), data, data + size);
   put32(out, crc_of(out.data() + from, out.size() - from));
@@ -88,8 +93,8 @@ void put_header(std::vector<uint8_t>& out, CaptureSize size) {
 }
 
 void put_palette(std::vector<uint8_t>& out, Palette palette) {
-  std::vector<uint8_t> data;
-  for (uint8_t level : palette) data.push_back(dac_to_8bit(level));
+  std::vector<uint8_t> data(palette.size());
+  std::transform(palette.begin(), palette.end(), data.begin(), dac_to_8bit);
   put_chunk(out, "PLTE", data);
 }
 

@@ -10,7 +10,6 @@ std::vector<uint8_t> screenshot_rows(Frame pixels) {
 
 bool PageRecording::add(const Picture& picture) {
   if (!error_.empty()) return false;
-  ++frames_;
   return encoder_.add(picture, error_);
 }
 

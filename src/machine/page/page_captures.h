@@ -29,7 +29,6 @@ class PageRecording final : private Deflater {
   void deflated(uint32_t frame, std::vector<uint8_t> bytes) { encoder_.deflated(frame, std::move(bytes)); }
   // The whole file; false when no frame came, or one is not deflated yet.
   bool finish(std::vector<uint8_t>& out) { return error_.empty() && encoder_.finish(out); }
-  uint64_t frames() const { return frames_; }  // frames shown while it ran
   const std::string& error() const { return error_; }
 
  private:
@@ -38,7 +37,6 @@ class PageRecording final : private Deflater {
 
   PageCalls& calls_;
   ApngEncoder encoder_{*this};
-  uint64_t frames_ = 0;
   std::string error_;
 };
 
