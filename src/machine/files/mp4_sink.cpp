@@ -131,6 +131,13 @@ bool Mp4Encoder::open_codec(std::string& error) {
   codec_->time_base = FRAME_TIME;
   codec_->framerate = av_inv_q(FRAME_TIME);
   codec_->pix_fmt = AV_PIX_FMT_YUV420P;
+  // Said in the stream, as swscale converts: BT.601's matrix at video range,
+  // of sRGB colours. Untagged, browsers read a 720-line video as BT.709, and
+  // every colour is off.
+  codec_->colorspace = AVCOL_SPC_SMPTE170M;
+  codec_->color_range = AVCOL_RANGE_MPEG;
+  codec_->color_primaries = AVCOL_PRI_BT709;
+  codec_->color_trc = AVCOL_TRC_BT709;
   codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;  // MP4 keeps the headers in its index
   AVDictionary* options = nullptr;
   av_dict_set(&options, "crf", "18", 0);
