@@ -64,7 +64,7 @@ BENCHMARK(BM_Terminal_draw)->Name("BM_Terminal/all_200x60")->Args({200, 60, 1});
 #ifdef VELMIC_HAVE_CHAFA
 void BM_Peer_chafa(benchmark::State& state) {
   const int cols = static_cast<int>(state.range(0)), rows = static_cast<int>(state.range(1));
-  const PictureArea area = picture_area(cols, rows);
+  const FitRect area = picture_area(cols, rows);
   const auto& frames = one_turn();
   chafa_set_n_threads(1);
   ChafaSymbolMap* symbols = chafa_symbol_map_new();

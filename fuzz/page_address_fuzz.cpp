@@ -25,27 +25,27 @@
 namespace velmic::fuzz {
 namespace {
 
-std::string wrong_page(const PageOptions& p) {
-  if (p.variant != 'a' && p.variant != 'b') return "a variant neither a nor b";
-  if (p.pacing != Pacing::Display && p.pacing != Pacing::Vga && p.pacing != Pacing::None) return "no pacing";
+std::string wrong_page(const Options& p) {
+  if (p.page.variant != 'a' && p.page.variant != 'b') return "a variant neither a nor b";
+  const Pacing pacing = p.page.pacing;
+  if (pacing != Pacing::Display && pacing != Pacing::Vga && pacing != Pacing::None) return "no pacing";
   const auto out_of_range = [](std::optional<uint64_t> n) { return n && (*n == 0 || *n > MAX_FRAMES); };
-  if (out_of_range(p.options.frames) || out_of_range(p.pause_at)) return "a frame number out of range";
-  const std::vector<ScriptedKey>& keys = p.options.keys;
+  if (out_of_range(p.frames) || out_of_range(p.page.pause_at)) return "a frame number out of range";
+  const std::vector<ScriptedKey>& keys = p.keys;
   if (keys.size() > MAX_SCRIPTED_KEYS) return "too many keys";
   for (size_t i = 0; i < keys.size(); ++i) {
     if (keys[i].frame == 0 || keys[i].frame > MAX_FRAMES) return "a key's frame out of range";
     if (i > 0 && keys[i].frame < keys[i - 1].frame) return "key frames decrease";
   }
-  if (p.options.backend || !p.options.backend_options.empty() || p.options.help || !p.options.dump.empty() ||
-      !p.options.screenshot.empty() || !p.options.record.empty() || !p.options.save_keys.empty() ||
-      p.options.screenshot_frame)
+  if (p.backend || !p.backend_options.empty() || p.help || !p.dump.empty() || !p.screenshot.empty() ||
+      !p.record.empty() || !p.save_keys.empty() || p.screenshot_frame)
     return "an option the page does not take";
   return "";
 }
 
 // The address of these options, each value %-escaped in every character
 // when `escape_all` (hex digits in either case).
-std::string address_of(const PageOptions& p, bool escape_all) {
+std::string address_of(const Options& p, bool escape_all) {
   const auto value = [&](const std::string& plain) {
     if (!escape_all) return plain;
     std::string escaped;
@@ -56,20 +56,21 @@ std::string address_of(const PageOptions& p, bool escape_all) {
     }
     return escaped;
   };
-  std::string query = "?variant=" + value(std::string(1, p.variant));
-  query += "&timing=" + value(p.pacing == Pacing::Vga ? "vga" : p.pacing == Pacing::None ? "none" : "display");
-  if (p.options.frames) query += "&frames=" + value(std::to_string(*p.options.frames));
-  if (!p.options.keys.empty()) query += "&keys=" + value(key_list_of(p.options.keys));
-  if (p.pause_at) query += "&pause=" + value(std::to_string(*p.pause_at));
-  if (p.checksums) query += "&checksums=" + value("1");
+  std::string query = "?variant=" + value(std::string(1, p.page.variant));
+  query += "&timing=" + value(std::string(pacing_name(p.page.pacing)));
+  if (p.frames) query += "&frames=" + value(std::to_string(*p.frames));
+  if (!p.keys.empty()) query += "&keys=" + value(key_list_of(p.keys));
+  if (p.page.pause_at) query += "&pause=" + value(std::to_string(*p.page.pause_at));
+  if (p.page.checksums) query += "&checksums=" + value("1");
   return query;
 }
 
-std::string differs(const PageOptions& a, const PageOptions& b) {
-  if (a.variant != b.variant || a.pacing != b.pacing || a.checksums != b.checksums) return "the page's choices differ";
-  if (a.pause_at != b.pause_at || a.options.frames != b.options.frames) return "the frame numbers differ";
-  const auto& ka = a.options.keys;
-  const auto& kb = b.options.keys;
+std::string differs(const Options& a, const Options& b) {
+  if (a.page.variant != b.page.variant || a.page.pacing != b.page.pacing || a.page.checksums != b.page.checksums)
+    return "the page's choices differ";
+  if (a.page.pause_at != b.page.pause_at || a.frames != b.frames) return "the frame numbers differ";
+  const auto& ka = a.keys;
+  const auto& kb = b.keys;
   if (ka.size() != kb.size()) return "the keys differ";
   for (size_t i = 0; i < ka.size(); ++i)
     if (ka[i].frame != kb[i].frame || ka[i].scan != kb[i].scan) return "the keys differ";
@@ -87,12 +88,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PageParse parsed = parse_page_query(input.substr(0, nul));
   if (parsed.error.empty() && nul != std::string_view::npos) {
     const std::string_view key_file = input.substr(nul + 1);
-    const std::vector<ScriptedKey> address_keys = parsed.page.options.keys;
+    const std::vector<ScriptedKey> address_keys = parsed.options.keys;
     std::vector<ScriptedKey> file_keys;
     const std::string read = parse_key_file(key_file, file_keys);
-    const std::string e = use_key_file(parsed.page, key_file);
+    const std::string e = use_key_file(parsed.options, key_file);
     if (e != read) broken("the page reads a key file as '" + e + "', the reader as '" + read + "'", input);
-    const std::vector<ScriptedKey>& now = parsed.page.options.keys;
+    const std::vector<ScriptedKey>& now = parsed.options.keys;
     const std::vector<ScriptedKey>& wanted = e.empty() ? file_keys : address_keys;
     const bool same = now.size() == wanted.size() &&
                       std::equal(now.begin(), now.end(), wanted.begin(), [](const ScriptedKey& a, const ScriptedKey& b) {
@@ -106,12 +107,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!one_printable_line(shown)) broken("the page would show more than one printable line: " + escaped(shown), input);
     return 0;
   }
-  if (const std::string e = wrong_page(parsed.page); !e.empty()) broken("accepted " + e, input);
+  if (const std::string e = wrong_page(parsed.options); !e.empty()) broken("accepted " + e, input);
   for (const bool escape_all : {false, true}) {
-    const std::string address = address_of(parsed.page, escape_all);
+    const std::string address = address_of(parsed.options, escape_all);
     const PageParse again = parse_page_query(address);
     if (!again.error.empty()) broken("written back as " + address + " it is refused: " + again.error, input);
-    if (const std::string d = differs(parsed.page, again.page); !d.empty())
+    if (const std::string d = differs(parsed.options, again.options); !d.empty())
       broken("written back as " + address + ", " + d, input);
   }
   return 0;

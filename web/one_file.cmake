@@ -18,6 +18,19 @@ function(put_inside element tag file)
   set(html "${html}" PARENT_SCOPE)
 endfunction()
 
+# The line of index.html holding `element` left out.
+function(leave_out element)
+  string(FIND "${html}" "${element}\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "index.html has no line ${element}")
+  endif()
+  string(REPLACE "${element}\n" "" html "${html}")
+  set(html "${html}" PARENT_SCOPE)
+endfunction()
+
+# Installing is for the served page: from the disk there is no manifest to
+# load (nor a worker to keep the files: page.js registers none there).
+leave_out([[<link rel="manifest" href="velmic.webmanifest">]])
 put_inside([[<link rel="stylesheet" href="page.css">]] style ${PAGE}/page.css)
 put_inside([[<script src="velmic.js"></script>]] script ${MODULE})
 put_inside([[<script src="retrace.js"></script>]] script ${PAGE}/retrace.js)

@@ -6,11 +6,16 @@
   const SCREEN_W = 320, SCREEN_H = 200, SCREEN_BYTES = SCREEN_W * SCREEN_H;
   const TEXT_COLS = 80, TEXT_ROWS = 25;
   const MODE_GRAPHICS = 0x13;
-  const PACINGS = ['display', 'vga', 'none'];
   const BREATHE_EVERY_MS = 50;               // timing=none still lets the page draw and take keys
   const MAX_PENDING_KEYS = 64;               // while paused; the PC's own buffer holds 15
   const REPEAT_DELAY_MS = 500, REPEAT_EVERY_MS = 1000 / 30;  // a held touch button, as typematic
   const PICTURE_GAP = 8;                     // between the picture and a touch button
+  // The choices kept in the browser's storage for the next visit, by the
+  // address's parameter that holds each: its values, the default first.
+  const KEPT_CHOICES = {
+    variant: ['a', 'b'],         // the palette menu
+    timing: ['vga', 'display'],  // the "70 Hz" box
+  };
   // The module in its own file cannot be fetched by a page opened from the
   // disk (Chromium allows no such request); the page in one file can.
   const FROM_DISK_HINT = 'This page was opened from the disk, and the browser does not let it load its program ' +
@@ -40,12 +45,13 @@
     return (h >>> 0).toString(16).padStart(8, '0');
   }
 
-  // The largest 4:3 rectangle in width x height pixels, centred.
-  function pictureRect(width, height) {
-    let w = Math.max(width, 0), h = Math.max(height, 0);
-    if (w * 3 > h * 4) w = Math.round(h * 4 / 3);
-    else h = Math.round(w * 3 / 4);
-    return { x: Math.floor((width - w) / 2), y: Math.floor((height - h) / 2), w, h };
+  // The browser may refuse its storage (a setting, some private windows):
+  // then nothing is kept.
+  function keepChoice(parameter, value) {
+    try { localStorage.setItem('velmic.' + parameter, value); } catch { /* kept nowhere */ }
+  }
+  function keptChoice(parameter) {
+    try { return localStorage.getItem('velmic.' + parameter); } catch { return null; }
   }
 
   const clamp = (value, low, high) => Math.max(low, Math.min(value, high));
@@ -55,7 +61,8 @@
   // (rectangles in the stage, in its lower corners): the largest 4:3,
   // centred, where no button covers it; else the largest between the left
   // and the right buttons or above them all, as near the centre as it goes.
-  function pictureAround(width, height, pads) {
+  // `pictureRect(width, height)` is the module's 4:3 fit.
+  function pictureAround(width, height, pads, pictureRect) {
     const whole = pictureRect(width, height);
     if (!pads.some(pad => overlaps(pad, whole))) return whole;
     const left = pads.filter(pad => pad.x + pad.w / 2 < width / 2);
@@ -122,8 +129,6 @@
       this.frame.width = SCREEN_W;
       this.frame.height = SCREEN_H;
       this.frameContext = this.frame.getContext('2d', { alpha: false });
-      this.frameImage = this.frameContext.createImageData(SCREEN_W, SCREEN_H);
-      this.framePixels = new Uint32Array(this.frameImage.data.buffer);  // RGBA bytes, one word a pixel
       this.paintPending = false;
       this.textElement = document.getElementById('text');
       this.text = new TextScreen(this.textElement);
@@ -146,6 +151,7 @@
       this.pacing = 'vga';
       this.pauseAt = 0;
       this.paused = false;
+      this.isHeld = false;   // the machine held by Pause
       this.keepChecksums = false;
       this.checksums = [];
       this.typedKeys = [];   // [frame, scan code] of every key the key buffer took
@@ -158,18 +164,20 @@
       this.firstFrameAt = 0;
       this.lastFrameAt = 0;
       this.lastBreath = 0;
-      this.retrace = new velmicRetrace.VgaRetrace(BROWSER_CLOCK);
+      this.retrace = this.module && new velmicRetrace.VgaRetrace(BROWSER_CLOCK, this.module._velmic_retrace_ms());
       this.stopAsked = false;
-      this.lastFrame = new Uint8Array(SCREEN_BYTES);
-      this.palette = new Uint8Array(768);
-      this.colours = new Uint32Array(256);
-      this.lastColours = this.colours;
+      this.rgba = null;         // where the module holds the canvas pixels, while the run lasts
+      this.image = null;        // those pixels, seen as an ImageData
+      this.dirtyTop = SCREEN_H; // the rows of it not yet painted
+      this.dirtyEnd = 0;
+      this.shown = null;        // where the module holds the picture shown: { indices, palette }
+      this.kept = { frame: new Uint8Array(SCREEN_BYTES), palette: new Uint8Array(768) };  // once the run has ended
     }
 
     // machine: the page options as the address gave them.
     configure(variant, pacing, pauseAt, keepChecksums) {
       this.variant = variant;
-      this.pacing = PACINGS[pacing];
+      this.pacing = pacing;
       this.pauseAt = pauseAt;
       this.keepChecksums = keepChecksums;
     }
@@ -183,12 +191,6 @@
       this.layout();
     }
 
-    // machine: the DAC, as 6-bit levels and as the canvas's RGBA colours.
-    setPalette(levels, colours) {
-      this.palette = levels;
-      this.colours = colours;
-    }
-
     // machine: port 3DAh. No return while paused; then the next of the 70 Hz
     // retraces, or the next animation frame, or nothing. The pace is read
     // at each wait: the "70 Hz" box changes it in the run.
@@ -197,6 +199,19 @@
       if (this.pacing === 'display') await nextAnimationFrame();
       else if (this.pacing === 'vga') await this.retrace.wait();
       else await this.breathe();
+    }
+
+    // machine: Pause holds the machine (true) until the next key (false).
+    held(on) {
+      this.isHeld = on;
+      this.showPauseButton();
+    }
+
+    // machine: while held, the browser's turn (the key that ends the hold
+    // comes here).
+    async waitHeld() {
+      if (this.stopAsked) return;
+      await nextAnimationFrame();
     }
 
     // machine: whether waitRetrace() has anything to wait for; without
@@ -211,21 +226,27 @@
       await yieldToBrowser();
     }
 
-    // machine: segment A000h; `number` counts the frames shown (0: the
-    // cleared screen). The canvas shows the newest frame at the browser's
-    // next paint: frames that come faster than the display would never be
-    // seen, and are not drawn.
-    present(indices, number) {
+    // machine: segment A000h, in the module's memory: at `rgba` the screen
+    // as the canvas takes it, of which rows top..end - 1 are new, and the
+    // palette indices and the DAC behind it. `number` counts the frames
+    // shown (0: the cleared screen). The canvas shows the newest frame at the
+    // browser's next paint: frames that come faster than the display would
+    // never be seen, and are not drawn.
+    present(rgba, top, end, indices, palette, number) {
       if (window.devicePixelRatio !== this.layoutRatio) this.layout();
-      this.lastFrame.set(indices);
-      this.lastColours = this.colours;
-      this.paintSoon();
+      this.shown = { indices, palette };
+      this.rgba = rgba;
+      if (top < end) {
+        this.dirtyTop = Math.min(this.dirtyTop, top);
+        this.dirtyEnd = Math.max(this.dirtyEnd, end);
+        this.paintSoon();
+      }
       if (number === 0) return;
       const now = performance.now();
       if (number === 1) this.firstFrameAt = now;
       this.lastFrameAt = now;
       this.framesShown = number;
-      if (this.keepChecksums) this.checksums.push(checksum(indices));
+      if (this.keepChecksums) this.checksums.push(checksum(this.module.HEAPU8.subarray(indices, indices + SCREEN_BYTES)));
       if (number === this.pauseAt) this.setPaused(true);
     }
 
@@ -238,12 +259,31 @@
       });
     }
 
-    // The newest frame in its palette's colours, scaled onto the canvas.
+    // An ImageData over the module's pixels at `rgba`, made when it is
+    // read, and again only when they move or the module's memory has grown
+    // (which leaves a view of the memory before empty).
+    viewPixels(rgba) {
+      const buffer = this.module.HEAPU8.buffer;
+      if (this.image && this.image.data.buffer === buffer && this.image.data.byteOffset === rgba) return;
+      this.image = new ImageData(new Uint8ClampedArray(buffer, rgba, SCREEN_BYTES * 4), SCREEN_W, SCREEN_H);
+    }
+
+    // The newest frame's new rows onto the screen, and that scaled onto the
+    // canvas.
     paint() {
-      const colours = this.lastColours, frame = this.lastFrame, pixels = this.framePixels;
-      for (let k = 0; k < SCREEN_BYTES; k++) pixels[k] = colours[frame[k]];
-      this.frameContext.putImageData(this.frameImage, 0, 0);
+      if (this.rgba === null || this.dirtyTop >= this.dirtyEnd) return;
+      this.viewPixels(this.rgba);
+      this.frameContext.putImageData(this.image, 0, 0, 0, this.dirtyTop, SCREEN_W, this.dirtyEnd - this.dirtyTop);
+      this.dirtyTop = SCREEN_H;
+      this.dirtyEnd = 0;
       this.drawPicture();
+    }
+
+    // The picture shown last, from the module's memory while the run lasts.
+    shownBytes(which, size) {
+      if (!this.shown) return this.kept[which];
+      const at = which === 'frame' ? this.shown.indices : this.shown.palette;
+      return this.module.HEAPU8.subarray(at, at + size);
     }
 
     drawPicture() {
@@ -267,14 +307,23 @@
       this.report += text;
       this.text.write(text);
     }
-    // machine: the program has ended.
-    ended(code) { this.exitCode = code; }
+    // machine: the program has ended. Its memory goes with the run: what is
+    // still to be painted is painted now, and the picture kept for view().
+    ended(code) {
+      this.exitCode = code;
+      this.paint();
+      this.rgba = null;
+      if (this.shown) {
+        this.kept = { frame: this.shownBytes('frame', SCREEN_BYTES).slice(), palette: this.shownBytes('palette', 768).slice() };
+      }
+      this.shown = null;
+    }
     // machine: whether the page wants the run to end.
     breakRequested() { return this.stopAsked; }
-    // machine: the address (or the key file with it) cannot be run.
-    refuse(message) {
-      this.failed('This address cannot be run: ' + message +
-        '.\n\nThe page takes variant=a|b, frames=N, keys=FRAME:SCANCODE,..., timing=vga|display|none, pause=N.');
+    // machine: the address (or the key file with it) cannot be run, and the
+    // parameters it could have had.
+    refuse(message, parameters) {
+      this.failed('This address cannot be run: ' + message + '.\n\nThe page takes ' + parameters + '.');
     }
 
     failed(text) {
@@ -291,7 +340,19 @@
 
     setPaused(paused) {
       this.paused = paused;
-      this.pauseButton.textContent = paused ? 'Resume' : 'Pause';
+      this.showPauseButton();
+    }
+
+    showPauseButton() {
+      this.pauseButton.textContent = this.paused || this.isHeld ? 'Resume' : 'Pause';
+    }
+
+    // The Pause button is the Pause key, and while the machine is held, a
+    // key that ends the hold (which the BIOS does not type). A picture held
+    // by the address's pause=N it lets go.
+    pauseOrResume() {
+      if (this.paused) this.setPaused(false);
+      else this.press(this.isHeld ? 'Space' : 'Pause');
     }
 
     // The canvas in whole CSS pixels (the browser would snap it there) and
@@ -299,10 +360,11 @@
     // device pixel shows the screen pixel under its centre, and at a whole
     // device pixel ratio not one is smoothed or moved.
     layout() {
+      if (!this.module) return;  // its fit is the module's; nothing is shown before
       const ratio = window.devicePixelRatio || 1;
       this.layoutRatio = window.devicePixelRatio;
       const box = this.stage.getBoundingClientRect();
-      const r = pictureAround(Math.floor(box.width), Math.floor(box.height), this.touchPads(box));
+      const r = pictureAround(Math.floor(box.width), Math.floor(box.height), this.touchPads(box), (w, h) => this.fit(w, h));
       for (const element of [this.canvas, this.textElement]) {
         element.style.left = r.x + 'px';
         element.style.top = r.y + 'px';
@@ -320,6 +382,14 @@
         this.drawPicture();
       }
       this.fitTextWidth(r.w);
+    }
+
+    // The module's 4:3 fit of width x height pixels.
+    fit(width, height) {
+      const module = this.module;
+      module._velmic_fit_4_3(width, height, this.fitOut);
+      const [x, y, w, h] = module.HEAP32.subarray(this.fitOut >> 2, (this.fitOut >> 2) + 4);
+      return { x, y, w, h };
     }
 
     // The touch buttons' pads in the stage, where a touch screen shows them.
@@ -383,13 +453,25 @@
     }
 
     // The address with `parameter` set to `value` (or left out, for null):
-    // the runs after this one read it.
+    // the runs after this one read it, and so does the next visit, for a
+    // choice the page keeps.
     setAddress(parameter, value) {
+      if (parameter in KEPT_CHOICES) keepChoice(parameter, value ?? KEPT_CHOICES[parameter][0]);
       const params = new URLSearchParams(location.search);
       if (value === null) params.delete(parameter);
       else params.set(parameter, value);
       const search = params.toString();
       history.replaceState(null, '', search ? '?' + search : location.pathname);
+    }
+
+    // The choices kept from the last visit, put in the address where it
+    // says nothing of them: the address wins.
+    restoreChoices() {
+      const params = new URLSearchParams(location.search);
+      for (const [parameter, values] of Object.entries(KEPT_CHOICES)) {
+        const kept = keptChoice(parameter);
+        if (!params.has(parameter) && values.includes(kept) && kept !== values[0]) this.setAddress(parameter, kept);
+      }
     }
 
     // The "70 Hz" box: the 70 Hz retraces (the default) or the display's
@@ -487,7 +569,7 @@
       for (const button of document.querySelectorAll('#touch button')) this.holdable(button);
       this.again.addEventListener('click', () => this.run());
       this.pauseButton.addEventListener('click', () => {
-        this.setPaused(!this.paused);
+        this.pauseOrResume();
         this.stage.focus();
       });
       this.saveButton.addEventListener('click', () => {
@@ -575,27 +657,38 @@
         get report() { return page.report; },
         get exitCode() { return page.exitCode; },
         get paused() { return page.paused; },
+        get held() { return page.isHeld; },
         get textLines() { return page.text.lines(); },
         get message() { return page.message.hidden ? '' : page.message.textContent; },
         // Milliseconds per frame from the first frame shown to the last.
         get frameMs() {
           return page.framesShown > 1 ? (page.lastFrameAt - page.firstFrameAt) / (page.framesShown - 1) : NaN;
         },
-        lastFrame: () => Array.from(page.lastFrame),
-        palette: () => Array.from(page.palette),
+        lastFrame: () => Array.from(page.shownBytes('frame', SCREEN_BYTES)),
+        palette: () => Array.from(page.shownBytes('palette', 768)),
         pause: paused => page.setPaused(paused),
       };
     }
   }
 
+  // The served page is kept by a service worker, to run offline and to be
+  // installed (velmic.webmanifest); velmic.html, from the disk, needs none.
+  function keepForOffline() {
+    navigator.serviceWorker?.register('service-worker.js').catch(error => console.warn('velmic: not kept offline:', error));
+  }
+
   const page = new Page();
   window.velmic = page.view();
+  page.restoreChoices();
   page.listen();
   page.layout();
   const oneFile = document.querySelector('script[src="velmic.js"]') === null;  // velmic.html
   createVelmic({ page }).then(module => {
     page.module = module;
+    page.fitOut = module._malloc(16);  // x, y, w, h of the module's fit
+    page.layout();
     page.run();
+    if (!oneFile) keepForOffline();
   }, error => page.failed(location.protocol === 'file:' && !oneFile
     ? `${FROM_DISK_HINT}\n\n(${error})` : 'The program did not load: ' + error));
 })();

@@ -14,15 +14,15 @@
 // up afterwards.
 //
 // The clock is the caller's: { now() in ms, sleep(ms), yieldTurn() }, each
-// of the last two a promise; so a test can give a fake one.
+// of the last two a promise; so a test can give a fake one. So is the
+// period: the page takes the module's.
 (exports => {
-  const VGA_RETRACE_MS = 800 * 449 / 25175;  // 449 lines of 800 dots at 25.175 MHz
   // Less than this left of a wait is spent in turns of the browser: shorter
   // timeouts are rounded, and clamped to 4 ms when nested.
   const SHORT_WAIT_MS = 1.5;
 
   class VgaRetrace {
-    constructor(clock, periodMs = VGA_RETRACE_MS) {
+    constructor(clock, periodMs) {
       this.clock = clock;
       this.periodMs = periodMs;
       this.firstAt = undefined;  // the clock's time of retrace 0, the first wait's
@@ -47,6 +47,5 @@
     }
   }
 
-  exports.VGA_RETRACE_MS = VGA_RETRACE_MS;
   exports.VgaRetrace = VgaRetrace;
 })(typeof module === 'object' ? module.exports : (window.velmicRetrace = {}));

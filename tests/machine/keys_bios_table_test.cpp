@@ -36,7 +36,7 @@ TEST(BiosKeystroke, StandardCodesOfEveryShiftState) {
       {plain(0x4E), 0x4E}, {plain(0x4A), 0x4A}, {plain(0x4C), 0x4C}, {plain(0x37), 0x37},
       {grey(0x4B), 0x4B}, {grey(0x4D), 0x4D}, {grey(0x48), 0x48}, {grey(0x50), 0x50},
       {grey(0x47), 0x47}, {grey(0x53), 0x53}, {grey(0x1C), 0x1C}, {grey(0x35), 0x35},
-      {grey(0x37), 0x37}, {grey(0x45), 0x45}, {grey(0x5D), 0x5D},
+      {grey(0x37), 0x37}, {grey(0x5D), 0x5D},
       // Keys the PC lacked, with anything held: they end the demo as before.
       {plain(0x00), 0x00}, {with_ctrl(plain(0x00)), 0x00}, {with_alt(plain(0x00)), 0x00}, {plain(0x73), 0x73},
       // Shift: the keypad and grey keys keep their codes, F1..F10 move.
@@ -74,15 +74,58 @@ TEST(BiosKeystroke, StandardCodesOfEveryShiftState) {
       {plain(0x56), 0x56}, {with_shift(plain(0x56)), 0x56}, {with_ctrl(plain(0x56)), NOTHING},
       {with_alt(plain(0x56)), NOTHING}, {plain(0x54), NOTHING}, {with_shift(plain(0x54)), NOTHING},
       {with_ctrl(plain(0x54)), NOTHING}, {with_alt(plain(0x54)), NOTHING},
-      // F11 and F12 in any form.
-      {plain(0x57), NOTHING}, {plain(0x58), NOTHING}, {with_shift(plain(0x57)), NOTHING},
-      {with_alt(plain(0x58)), NOTHING},
       // Alt before Ctrl before Shift.
       {with_ctrl(with_alt(plain(0x1E))), 0x1E}, {with_ctrl(with_alt(plain(0x02))), 0x78},
       {with_shift(with_ctrl(plain(0x3B))), 0x5E}, {with_shift(with_alt(plain(0x3B))), 0x68},
       {with_ctrl(with_alt(grey(0x4B))), NOTHING}, {with_shift(with_ctrl(grey(0x4B))), 0x73},
   };
   for (const Case& c : cases) EXPECT_EQ(bios_keystroke(c.press), c.code) << shown(c.press);
+}
+
+// F11 and F12 are the window's own keys, and Pause holds the machine: the
+// program sees none of them in any form, except Ctrl+Pause, which is Break.
+TEST(BiosKeystroke, F11F12AndPauseTypeNothingInAnyForm) {
+  for (int held = 0; held < 8; ++held) {
+    auto with_held = [&](KeyPress p) {
+      p.shift = (held & 1) != 0, p.ctrl = (held & 2) != 0, p.alt = (held & 4) != 0;
+      return p;
+    };
+    for (const KeyPress key : {with_held(plain(0x57)), with_held(plain(0x58))}) {
+      EXPECT_EQ(bios_keystroke(key), NOTHING) << shown(key);
+      EXPECT_FALSE(bios_holds(key)) << shown(key);
+    }
+    const KeyPress pause = with_held(grey(0x45));
+    const bool is_break = pause.ctrl && !pause.alt;
+    EXPECT_EQ(bios_keystroke(pause), is_break ? std::optional<uint8_t>(0x00) : NOTHING) << shown(pause);
+    EXPECT_EQ(bios_holds(pause), !pause.ctrl) << shown(pause);
+  }
+}
+
+// While held, what the keyboard interrupt does with each key.
+TEST(BiosKeystroke, WhileHeldMostKeysEndTheHoldAndTypeNothing) {
+  struct Case {
+    KeyPress press;
+    WhileHeld does;
+  };
+  const Case cases[] = {
+      {plain(0x4B), WhileHeld::Ended}, {grey(0x48), WhileHeld::Ended}, {plain(0x1E), WhileHeld::Ended},
+      {plain(0x01), WhileHeld::Ended}, {plain(0x57), WhileHeld::Ended}, {grey(0x37), WhileHeld::Ended},
+      {with_alt(plain(0x1E)), WhileHeld::Ended}, {plain(0x00), WhileHeld::Ended}, {grey(0x5B), WhileHeld::Ended},
+      // The shift keys, SysReq (and Alt+Print Screen, which sends it), Pause again.
+      {plain(0x1D), WhileHeld::Kept}, {plain(0x2A), WhileHeld::Kept}, {plain(0x36), WhileHeld::Kept},
+      {plain(0x38), WhileHeld::Kept}, {grey(0x1D), WhileHeld::Kept}, {grey(0x38), WhileHeld::Kept},
+      {plain(0x54), WhileHeld::Kept}, {with_alt(grey(0x37)), WhileHeld::Kept}, {grey(0x45), WhileHeld::Kept},
+      {with_shift(grey(0x45)), WhileHeld::Kept},
+      // The lock keys toggle; with Ctrl they are ordinary keys, but Num Lock
+      // cannot end the hold (Ctrl+Num Lock was the older keyboard's Pause).
+      {plain(0x3A), WhileHeld::Kept}, {plain(0x45), WhileHeld::Kept}, {plain(0x46), WhileHeld::Kept},
+      {with_ctrl(plain(0x3A)), WhileHeld::Ended}, {with_ctrl(plain(0x45)), WhileHeld::Kept},
+      {with_ctrl(plain(0x46)), WhileHeld::Ended}, {with_ctrl(grey(0x45)), WhileHeld::Ended},
+      // Insert toggles and is typed, and the hold goes on; with Ctrl or Alt it ends it.
+      {plain(0x52), WhileHeld::Typed}, {grey(0x52), WhileHeld::Typed}, {with_shift(grey(0x52)), WhileHeld::Typed},
+      {with_ctrl(grey(0x52)), WhileHeld::Ended}, {with_alt(plain(0x52)), WhileHeld::Ended},
+  };
+  for (const Case& c : cases) EXPECT_EQ(bios_while_held(c.press), c.does) << shown(c.press);
 }
 
 TEST(BiosKeystroke, ShiftAndLockKeysTypeNothingWhateverIsHeld) {

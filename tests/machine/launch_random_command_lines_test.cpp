@@ -26,7 +26,9 @@ namespace velmic {
 namespace {
 
 // What an option's value is, from its name in the usage: a flag has none.
-enum class Kind { Flag, Count, Keys, File, Size, Scale };
+// File is a file written; Read, one only read (--config's, which the
+// command line does not open itself), may share a name with one.
+enum class Kind { Flag, Count, Keys, File, Read, Size, Scale, Place };
 
 std::optional<Kind> kind_of(std::string_view value) {
   if (value.empty()) return Kind::Flag;
@@ -35,6 +37,7 @@ std::optional<Kind> kind_of(std::string_view value) {
   if (value == "FILE") return Kind::File;
   if (value == "WxH") return Kind::Size;
   if (value == "HOW") return Kind::Scale;
+  if (value == "X,Y") return Kind::Place;
   return std::nullopt;
 }
 
@@ -82,7 +85,7 @@ std::vector<Entry> table_entries(std::string& unknown) {
   const auto add_rule = [&](const OptionSpec& o, bool own) {
     for (const Entry& e : entries)
       if (e.rule == &o) return;  // an option more than one backend takes
-    const auto kind = kind_of(o.value);
+    const auto kind = o.name == "--config" ? Kind::Read : kind_of(o.value);
     if (!kind) unknown += std::string(o.name) + " " + std::string(o.value) + "; ";
     Options alone;
     const bool help = kind == Kind::Flag && o.set(alone, o.name, "").empty() && (alone.help || alone.version);
@@ -377,6 +380,14 @@ class CommandLines {
           g.value = pick(scales);
           break;
         }
+        case Kind::Read:
+          g.value = random_name();
+          break;
+        case Kind::Place: {
+          const auto coordinate = [&] { return std::to_string(static_cast<int64_t>(below(32769)) - 16384); };
+          g.value = coordinate() + "," + coordinate();
+          break;
+        }
       }
       given.push_back(std::move(g));
     }
@@ -403,9 +414,11 @@ class CommandLines {
     switch (e.kind) {
       case Kind::Count:
       case Kind::Size:
-      case Kind::Scale: return 2;
+      case Kind::Scale:
+      case Kind::Place: return 2;
       case Kind::Keys:
-      case Kind::File: return 3;
+      case Kind::File:
+      case Kind::Read: return 3;
       case Kind::Flag: return e.own ? 4 : 10;
     }
     return 2;

@@ -10,22 +10,22 @@ namespace {
 TEST(PageQuery, ReadsTheAddress) {
   const PageParse none = parse_page_query("");
   EXPECT_EQ(none.error, "");
-  EXPECT_EQ(none.page.variant, 'a');
-  EXPECT_EQ(none.page.pacing, Pacing::Vga);  // 70 Hz, as the window's default
-  EXPECT_FALSE(none.page.options.frames);
+  EXPECT_EQ(none.options.page.variant, 'a');
+  EXPECT_EQ(none.options.page.pacing, Pacing::Vga);  // 70 Hz, as the window's default
+  EXPECT_FALSE(none.options.frames);
 
   const PageParse all = parse_page_query("?variant=B&frames=300&keys=1%3A4B%2C3:1c&timing=vga&pause=7&checksums=1");
   ASSERT_EQ(all.error, "");
-  EXPECT_EQ(all.page.variant, 'b');
-  EXPECT_EQ(all.page.pacing, Pacing::Vga);
-  EXPECT_EQ(all.page.options.frames, 300u);
-  ASSERT_EQ(all.page.options.keys.size(), 2u);
-  EXPECT_EQ(all.page.options.keys[1].frame, 3u);
-  EXPECT_EQ(all.page.options.keys[1].scan, 0x1C);
-  EXPECT_EQ(all.page.pause_at, 7u);
-  EXPECT_TRUE(all.page.checksums);
-  EXPECT_EQ(parse_page_query("timing=none&&").page.pacing, Pacing::None);
-  EXPECT_EQ(parse_page_query("timing=display").page.pacing, Pacing::Display);
+  EXPECT_EQ(all.options.page.variant, 'b');
+  EXPECT_EQ(all.options.page.pacing, Pacing::Vga);
+  EXPECT_EQ(all.options.frames, 300u);
+  ASSERT_EQ(all.options.keys.size(), 2u);
+  EXPECT_EQ(all.options.keys[1].frame, 3u);
+  EXPECT_EQ(all.options.keys[1].scan, 0x1C);
+  EXPECT_EQ(all.options.page.pause_at, 7u);
+  EXPECT_TRUE(all.options.page.checksums);
+  EXPECT_EQ(parse_page_query("timing=none&&").options.page.pacing, Pacing::None);
+  EXPECT_EQ(parse_page_query("timing=display").options.page.pacing, Pacing::Display);
 }
 
 TEST(PageQuery, RefusesBrokenAddressesWithOneLine) {
@@ -59,17 +59,17 @@ TEST(PageQuery, RefusesBrokenAddressesWithOneLine) {
 TEST(PageQuery, KeyFileInPlaceOfTheAddressKeys) {
   PageParse parsed = parse_page_query("?keys=1:4B,2:4B&frames=9");
   ASSERT_EQ(parsed.error, "");
-  EXPECT_EQ(use_key_file(parsed.page, "# velmic-a: a session\n3:4E\n\n5:01  # the end\n"), "");
-  ASSERT_EQ(parsed.page.options.keys.size(), 2u);
-  EXPECT_EQ(parsed.page.options.keys[0].frame, 3u);
-  EXPECT_EQ(parsed.page.options.keys[0].scan, 0x4E);
-  EXPECT_EQ(parsed.page.options.keys[1].scan, 0x01);
-  EXPECT_EQ(parsed.page.options.frames, 9u);
+  EXPECT_EQ(use_key_file(parsed.options, "# velmic-a: a session\n3:4E\n\n5:01  # the end\n"), "");
+  ASSERT_EQ(parsed.options.keys.size(), 2u);
+  EXPECT_EQ(parsed.options.keys[0].frame, 3u);
+  EXPECT_EQ(parsed.options.keys[0].scan, 0x4E);
+  EXPECT_EQ(parsed.options.keys[1].scan, 0x01);
+  EXPECT_EQ(parsed.options.frames, 9u);
 
-  EXPECT_EQ(use_key_file(parsed.page, "7:4B\n6:4D\n"), "line 2: frames must not decrease");
-  EXPECT_EQ(use_key_file(parsed.page, "# nothing\n"), "no keys in it");
-  ASSERT_EQ(parsed.page.options.keys.size(), 2u);
-  EXPECT_EQ(parsed.page.options.keys[0].frame, 3u);
+  EXPECT_EQ(use_key_file(parsed.options, "7:4B\n6:4D\n"), "line 2: frames must not decrease");
+  EXPECT_EQ(use_key_file(parsed.options, "# nothing\n"), "no keys in it");
+  ASSERT_EQ(parsed.options.keys.size(), 2u);
+  EXPECT_EQ(parsed.options.keys[0].frame, 3u);
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST_F(WindowRun, ArrowsKeypadAndTypematicSteerTheLightModifiersDoNot) {
   phase({"Shift_L", "Shift_R", "Control_L", "Control_R", "Alt_L", "Alt_R", "Super_L", "Caps_Lock", "Caps_Lock"},
         std::nullopt);
   // Keystrokes that only the enhanced keyboard has: the BIOS check passes none of them on.
-  phase({"ctrl+Up", "alt+Down", "alt+Left", "ctrl+KP_Add", "F11", "shift+F12"}, std::nullopt);
+  phase({"ctrl+Up", "alt+Down", "alt+Left", "ctrl+KP_Add", "F11", "ctrl+F12"}, std::nullopt);
   ASSERT_TRUE(program.running()) << "a modifier, a lock key or an enhanced-only keystroke ended the run";
   stream.after(20);
   ASSERT_TRUE(program.running());

@@ -98,7 +98,7 @@ TEST(WindowKeys, ModifierLockAndEnhancedOnlyKeysTypeNothing) {
       SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT, SDL_SCANCODE_LCTRL,    SDL_SCANCODE_RCTRL,
       SDL_SCANCODE_LALT,   SDL_SCANCODE_RALT,   SDL_SCANCODE_MODE,     SDL_SCANCODE_LGUI,
       SDL_SCANCODE_RGUI,   SDL_SCANCODE_CAPSLOCK, SDL_SCANCODE_NUMLOCKCLEAR, SDL_SCANCODE_SCROLLLOCK,
-      SDL_SCANCODE_F11,    SDL_SCANCODE_F12,
+      SDL_SCANCODE_F11,    SDL_SCANCODE_F12,    SDL_SCANCODE_PAUSE,  // Pause holds the machine instead
   };
   EXPECT_EQ(silent, expected);
 }
@@ -152,6 +152,31 @@ TEST(WindowKeys, FullScreenKeysAreNoKeystrokeOfTheProgram) {
       EXPECT_TRUE(bios_keystroke(key_press(c.key, c.held))) << SDL_GetScancodeName(c.key);
     }
   }
+}
+
+// F12 and Shift+F12 are the capture keys; with Ctrl, Alt or the Windows
+// key they are not, and F12 reaches the program in no form.
+TEST(WindowKeys, F12AndShiftF12AreTheCaptureKeys) {
+  struct Case {
+    Uint16 held;
+    CaptureKey key;
+  };
+  const Case cases[] = {
+      {KMOD_NONE, CaptureKey::Screenshot},  {KMOD_NUM | KMOD_CAPS, CaptureKey::Screenshot},
+      {KMOD_LSHIFT, CaptureKey::Recording}, {KMOD_RSHIFT, CaptureKey::Recording},
+      {KMOD_LCTRL, CaptureKey::None},       {KMOD_RALT, CaptureKey::None},
+      {KMOD_LSHIFT | KMOD_LCTRL, CaptureKey::None}, {KMOD_LGUI, CaptureKey::None},
+  };
+  for (const Case& c : cases) {
+    SDL_Keysym key{};
+    key.scancode = SDL_SCANCODE_F12;
+    key.mod = c.held;
+    EXPECT_EQ(capture_key(key), c.key) << "held " << c.held;
+    EXPECT_FALSE(bios_keystroke(key_press(SDL_SCANCODE_F12, c.held))) << "held " << c.held;
+  }
+  SDL_Keysym f11{};
+  f11.scancode = SDL_SCANCODE_F11;
+  EXPECT_EQ(capture_key(f11), CaptureKey::None);
 }
 
 }  // namespace

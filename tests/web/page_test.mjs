@@ -178,6 +178,32 @@ describe('the page around the program', () => {
     await page.close();
   });
 
+  test('Pause, the key or the button, holds the run until a key it does not type', async () => {
+    const page = await open('?checksums=1');
+    await until(page, () => velmic.framesShown >= 5);
+    await page.focus('#stage');
+    for (const resume of ['key', 'button']) {
+      if (resume === 'key') await page.keyboard.press('Pause');
+      else await page.click('#pause');
+      await until(page, () => velmic.held);
+      const held = await page.evaluate(() => velmic.framesShown);
+      assert.equal(await page.evaluate(() => document.getElementById('pause').textContent), 'Resume');
+      await new Promise(r => setTimeout(r, 300));
+      assert.equal(await page.evaluate(() => velmic.framesShown), held);
+      if (resume === 'key') await page.keyboard.press('KeyQ');
+      else await page.click('#pause');
+      await until(page, n => !velmic.held && velmic.framesShown > n + 5, held);
+      assert.equal(await page.evaluate(() => velmic.state), 'running');
+    }
+    assert.deepEqual(await page.evaluate(() => velmic.typedKeys), []);
+    await page.keyboard.press('Escape');
+    await endOf(page);
+    // Held for over half a second of about two: the ticks went on.
+    assert.ok(Number((await page.evaluate(() => velmic.report)).trim().split(' ')[0]) < 66,
+      await page.evaluate(() => velmic.report));
+    await page.close();
+  });
+
   test('a run without pacing leaves nothing behind its breaths', async () => {
     const page = await open('?timing=none&frames=20000&pause=1000');
     const cdp = await page.createCDPSession();

@@ -69,7 +69,7 @@ function fakeBrowser(model, seed) {
 // the first: retrace 0.
 async function framesShown(model, seconds, seed) {
   const browser = fakeBrowser(model, seed);
-  const retrace = new VgaRetrace(browser.clock);
+  const retrace = new VgaRetrace(browser.clock, VGA_RETRACE_MS);
   const end = browser.time + seconds * 1000;
   const shown = [];
   let origin;
@@ -114,7 +114,8 @@ describe('the page\'s 70 Hz retrace, with timers that wake early and late', () =
   // when due, each frame shows on its retrace to the microsecond.
   test('the retraces are 25.175 MHz / (800 x 449) apart', async () => {
     let time = 0;
-    const retrace = new VgaRetrace({ now: () => time, sleep: async ms => { time += ms; }, yieldTurn: async () => { time += 0.001; } });
+    const clock = { now: () => time, sleep: async ms => { time += ms; }, yieldTurn: async () => { time += 0.001; } };
+    const retrace = new VgaRetrace(clock, VGA_RETRACE_MS);
     for (let k = 0; k <= 700; k++) {
       await retrace.wait();
       const late = time - k * VGA_RETRACE_MS;
@@ -129,7 +130,8 @@ describe('the page\'s 70 Hz retrace, with timers that wake early and late', () =
   // for the next.
   test('a clock in whole milliseconds and frames of 0.1 ms: never two frames on one retrace', async () => {
     let time = 0;
-    const retrace = new VgaRetrace({ now: () => Math.floor(time), sleep: async ms => { time += ms; }, yieldTurn: async () => { time += 0.01; } });
+    const clock = { now: () => Math.floor(time), sleep: async ms => { time += ms; }, yieldTurn: async () => { time += 0.01; } };
+    const retrace = new VgaRetrace(clock, VGA_RETRACE_MS);
     let previous = -1;
     for (let i = 0; i < 1010; i++) {
       await retrace.wait();
@@ -143,7 +145,7 @@ describe('the page\'s 70 Hz retrace, with timers that wake early and late', () =
   test('the first wait is on a retrace: it returns at once', async () => {
     const browser = fakeBrowser(BROWSERS[0], 7);
     const before = browser.time;
-    await new VgaRetrace(browser.clock).wait();
+    await new VgaRetrace(browser.clock, VGA_RETRACE_MS).wait();
     assert.equal(browser.time, before);
   });
 });

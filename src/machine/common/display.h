@@ -41,6 +41,14 @@ class Display {
   virtual void write_text(std::string_view text);
   // The run is over, every file finished: `exit_code` is the process's.
   virtual void ended(int /*exit_code*/) {}
+  // The machine is held by Pause (true) until the key that ends the hold
+  // (false).
+  virtual void held(bool /*on*/) {}
+  // While held: a short wait that gives the display's own loop its turn, so
+  // that the key ending the hold can come (the page's browser). False when
+  // the display has no such loop to wait for: the machine then waits for
+  // press() itself.
+  virtual bool wait_held() { return false; }
 
   // Called once, by the machine the display serves, before any call above.
   void attach(Machine& machine) { machine_ = &machine; }

@@ -22,6 +22,7 @@ void Machine::set_video_mode(VideoMode mode) {
   ++picture_.version;
   display_.mode_set(mode, picture_);
   if (graphics_) unshown_ = ScreenRect{};
+  apply_sink_changes();
 }
 
 // The DAC changes the colours on the screen at once.
@@ -32,7 +33,45 @@ void Machine::load_palette(Palette pal) {
   show();
 }
 
-void Machine::wait_retrace() { display_.wait_retrace(); }
+void Machine::wait_retrace() {
+  hold_while_held();
+  display_.wait_retrace();
+}
+
+// The BIOS's hold: the keyboard interrupt loops until the next key, with the
+// other interrupts (the timer's) still served. An end from outside ends it
+// too, so that a held run can always be closed.
+void Machine::hold_while_held() {
+  if (!held()) return;
+  display_.held(true);
+  for (;;) {
+    display_.take_events();
+    std::unique_lock lock(pressed_mutex_);
+    if (!held_ || ended_from_outside()) break;
+    lock.unlock();
+    if (display_.wait_held()) continue;
+    lock.lock();
+    hold_over_.wait_for(lock, HOLD_POLL, [&] { return !held_ || end_requested_; });
+  }
+  {
+    std::lock_guard lock(pressed_mutex_);
+    held_ = false;
+  }
+  display_.held(false);
+}
+
+bool Machine::held() const {
+  std::lock_guard lock(pressed_mutex_);
+  return held_;
+}
+
+void Machine::request_end() {
+  {
+    std::lock_guard lock(pressed_mutex_);
+    end_requested_ = true;
+  }
+  hold_over_.notify_all();
+}
 
 // Rows past the screen's are none of it.
 void Machine::next_frame_changes(ScreenRect rows) { changes_ = ScreenRect::rows(rows.y0, rows.y1).on_screen(); }
@@ -50,7 +89,8 @@ void Machine::copy_frame(Frame frame) {
   ++picture_.frame;
   picture_.changed = unsunk_;
   ++picture_.version;
-  for (auto& sink : sinks_) sink->frame(picture_);
+  apply_sink_changes();
+  sinks_see_frame();
   unsunk_ = ScreenRect{};
   show();
   type_scripted_keys();
@@ -76,10 +116,63 @@ void Machine::type_scripted_keys() {
     enter_key(script_[next_key_++].scan);
 }
 
+// A sink that joins mid-run knows nothing of the frames before its first:
+// that one is all new to it.
+void Machine::sinks_see_frame() {
+  for (auto& sink : sinks_) sink->frame(picture_);
+  const ScreenRect changed = picture_.changed;
+  for (Joined& joined : joined_) {
+    picture_.changed = joined.fresh ? ScreenRect::whole() : changed;
+    joined.sink->frame(picture_);
+    joined.fresh = false;
+  }
+  picture_.changed = changed;
+}
+
+void Machine::attach_sink(std::shared_ptr<FrameSink> sink) {
+  std::lock_guard lock(sink_changes_mutex_);
+  sink_changes_.push_back({std::move(sink), {}});
+}
+
+void Machine::detach_sink(std::shared_ptr<FrameSink> sink, std::function<void()> detached) {
+  std::lock_guard lock(sink_changes_mutex_);
+  sink_changes_.push_back({std::move(sink), detached ? std::move(detached) : [] {}});
+}
+
+// On the program's thread, between two frames: no sink is in use.
+void Machine::apply_sink_changes() {
+  std::vector<SinkChange> changes;
+  {
+    std::lock_guard lock(sink_changes_mutex_);
+    changes.swap(sink_changes_);
+  }
+  for (SinkChange& change : changes) {
+    if (!change.detached) {
+      joined_.push_back({std::move(change.sink)});
+      continue;
+    }
+    std::erase_if(joined_, [&](const Joined& j) { return j.sink == change.sink; });
+    change.detached();
+  }
+}
+
 void Machine::press(const KeyPress& press) {
+  std::unique_lock lock(pressed_mutex_);
+  if (held_) {
+    const WhileHeld what = bios_while_held(press);
+    if (what == WhileHeld::Kept) return;
+    if (what == WhileHeld::Ended) {
+      held_ = false;
+      lock.unlock();
+      hold_over_.notify_all();
+      return;
+    }
+  } else if (bios_holds(press)) {
+    held_ = true;
+    return;
+  }
   const std::optional<uint8_t> scan = bios_keystroke(press);
   if (!scan) return;
-  std::lock_guard lock(pressed_mutex_);
   // As many as the key buffer can hold; more would be dropped there anyway.
   if (pressed_.size() < static_cast<size_t>(KeyBuffer::CAPACITY)) pressed_.push_back(*scan);
 }
@@ -95,6 +188,7 @@ void Machine::type_pressed_keys() {
 void Machine::enter_key(uint8_t scan) {
   if (!keys_.push(scan)) return;
   for (auto& sink : sinks_) sink->key(typing_frame(), scan);
+  for (Joined& joined : joined_) joined.sink->key(typing_frame(), scan);
 }
 
 int Machine::peek_key() {
@@ -103,8 +197,10 @@ int Machine::peek_key() {
   // An end from outside (the close button, a hang-up, Ctrl+C, SIGTERM)
   // acts as an exit key ahead of everything typed.
   if (end_requested_ || breaks_.requested()) {
-    if (!end_seen_)
+    if (!end_seen_) {
       for (auto& sink : sinks_) sink->ended_from_outside(typing_frame());
+      for (Joined& joined : joined_) joined.sink->ended_from_outside(typing_frame());
+    }
     end_seen_ = true;
     return SCAN_ESC;
   }
@@ -128,6 +224,9 @@ void Machine::write_text(std::string_view text) {
 void Machine::terminate(int code) {
   ticks_.set(TickVector{});
   exit_code_ = code;
+  // The sinks that joined are their owners' to finish, once let go.
+  apply_sink_changes();
+  joined_.clear();
   for (auto& sink : sinks_) {
     std::string error;
     if (!sink->finish(error)) {

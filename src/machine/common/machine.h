@@ -8,6 +8,8 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -32,6 +34,15 @@ class Machine final : public Platform {
   Machine(const Options& options, Display& display, BreakSource& breaks, TickSource& ticks);
 
   void add_sink(std::unique_ptr<FrameSink> sink) { sinks_.push_back(std::move(sink)); }
+  // From any thread: `sink` joins the run at the next frame copied, which it
+  // is handed whole (its `changed` the whole screen), and sees every frame
+  // and key after until detach_sink(). Its file is its owner's: the machine
+  // never finishes it.
+  void attach_sink(std::shared_ptr<FrameSink> sink);
+  // From any thread: `sink` sees nothing after the frame being copied now.
+  // `detached` runs on the program's thread once the machine has let it go:
+  // at the next frame, mode set or end of the run.
+  void detach_sink(std::shared_ptr<FrameSink> sink, std::function<void()> detached);
   // Runs the program (its START) on this machine, beside the display's own
   // loop where it has one.
   void run(const std::function<void()>& program) { display_.run(program); }
@@ -60,12 +71,15 @@ class Machine final : public Platform {
 
   // From any thread: a key pressed on the backend's keyboard. The BIOS
   // table says what, if anything, it types; the key check after the frame
-  // on the screen takes it.
+  // on the screen takes it. Pause holds the machine: the program stops at
+  // its next retrace wait until the next key, which types nothing; the
+  // timer ticks on meanwhile and the screen stays as it is.
   void press(const KeyPress& press);
   // From any thread: the run is to end from outside (the close button, a
   // hang-up, the end of input), as if Esc were typed ahead of every key.
-  // Break signals do the same.
-  void request_end() { end_requested_ = true; }
+  // Break signals do the same. Either ends a hold.
+  void request_end();
+  bool held() const;
 
  private:
   void type_scripted_keys();
@@ -74,6 +88,10 @@ class Machine final : public Platform {
   // The frame a key entered now is typed during: the one on the screen.
   uint64_t typing_frame() const { return frames_shown() == 0 ? 1 : frames_shown(); }
   void show();
+  void hold_while_held();
+  bool ended_from_outside() { return end_requested_ || breaks_.requested(); }
+  void apply_sink_changes();
+  void sinks_see_frame();
 
   Display& display_;
   // The frame memory at A000h and the DAC's 6-bit red, green, blue.
@@ -94,8 +112,23 @@ class Machine final : public Platform {
   std::optional<uint64_t> last_frame_;           // --frames
   std::vector<ScriptedKey> script_;              // --keys
   size_t next_key_ = 0;                          // first key of script_ not yet typed
-  std::mutex pressed_mutex_;
+  mutable std::mutex pressed_mutex_;
   std::vector<uint8_t> pressed_;                 // keystrokes pressed, not yet in the key buffer
+  bool held_ = false;                            // Pause holds the machine (guarded as pressed_)
+  std::condition_variable hold_over_;            // a key or an end came while held
+  // How often a hold looks at the break signals, which cannot wake it.
+  static constexpr std::chrono::milliseconds HOLD_POLL{20};
+  struct Joined {
+    std::shared_ptr<FrameSink> sink;
+    bool fresh = true;                           // has seen no frame yet
+  };
+  std::vector<Joined> joined_;                   // attached mid-run (program thread)
+  struct SinkChange {
+    std::shared_ptr<FrameSink> sink;
+    std::function<void()> detached;              // empty: an attach
+  };
+  std::mutex sink_changes_mutex_;
+  std::vector<SinkChange> sink_changes_;         // asked for, not yet made
   std::atomic<bool> end_requested_ = false;
   bool end_seen_ = false;                        // the sinks were told of the end
   int exit_code_ = 0;

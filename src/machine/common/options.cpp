@@ -1,5 +1,6 @@
 #include "machine/common/options.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace velmic {
@@ -68,6 +69,13 @@ std::string set_capture_4_3(Options& o, std::string_view shown, const std::strin
 std::string set_save_keys(Options& o, std::string_view shown, const std::string& value) {
   return set_file(o.save_keys, shown, value);
 }
+std::string set_config(Options& o, std::string_view shown, const std::string& value) {
+  return set_file(o.config, shown, value);
+}
+std::string set_no_config(Options& o, std::string_view, const std::string&) {
+  o.no_config = true;
+  return "";
+}
 
 constexpr OptionSpec COMMON_OPTIONS[] = {
     {.name = "--frames", .value = "N", .help = "end after frame N, as if Esc was typed in it", .set = set_frames},
@@ -100,7 +108,20 @@ constexpr OptionSpec COMMON_OPTIONS[] = {
     {.name = "--capture-4-3",
      .value = "N",
      .help = "screenshot and recording at the monitor's 4:3, N x 320 x 240",
-     .set = set_capture_4_3},
+     .set = set_capture_4_3,
+     .in_settings = true},
+    {.name = "--config",
+     .value = "FILE",
+     .help = "the settings from FILE instead of velmic.conf",
+     .set = set_config,
+     .excludes = "--no-config",
+     .synopsis = "\n[--config FILE | --no-config]"},
+    {.name = "--no-config",
+     .value = "",
+     .help = "no settings file: the defaults and this command line",
+     .set = set_no_config,
+     .excludes = "--config",
+     .synopsis = "-"},
     {.name = "--help", .value = "", .help = "this text", .set = set_help, .synopsis = "-"},
     {.name = "--version",
      .value = "",
@@ -112,6 +133,18 @@ constexpr OptionSpec COMMON_OPTIONS[] = {
 }  // namespace
 
 std::span<const OptionSpec> common_options() { return COMMON_OPTIONS; }
+
+const OptionSpec* option_in(std::span<const OptionSpec> table, std::string_view name) {
+  for (const OptionSpec& o : table)
+    if (o.name == name) return &o;
+  return nullptr;
+}
+
+std::string GivenOnce::check(std::string_view name) {
+  if (std::find(seen_.begin(), seen_.end(), name) != seen_.end()) return std::string(name) + " given twice";
+  seen_.emplace_back(name);
+  return "";
+}
 
 std::string set_frames(Options& o, std::string_view shown, const std::string& value) {
   return set_frame_number(o.frames, shown, value);

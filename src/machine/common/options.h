@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "machine/common/fit.h"
@@ -36,6 +37,9 @@ struct OptionSpec {
   // Its names in the help lines when not "name value": one line per form,
   // and `help` then has one line for each.
   std::string_view help_name = {};
+  // It may be given in a settings file too: a preference, not what one run
+  // is to do (its keys, its files, its length).
+  bool in_settings = false;
 };
 
 // The window's own options.
@@ -49,7 +53,25 @@ struct WindowSettings {
   bool fullscreen = false;    // --fullscreen
   bool display_rate = false;  // --display-rate: the retrace wait is the display's vsync
   WindowSize size;            // --window-size: out of full screen
+  std::optional<std::pair<int, int>> position;  // --window-place: out of full screen; none: centred
+  bool remember = false;      // --remember-window: the next run starts as this one was left
+  std::string memory_file;    // no option: where it is remembered, "" when it is not (main() sets it)
   std::string title = "velmic";  // no option: the program's name (velmic-a, velmic-b), main() sets it
+};
+
+// The page's own options (its address's variant=, timing=, pause=,
+// checksums=).
+enum class Pacing : uint8_t {
+  Display,  // the browser's animation frames: the display's refresh
+  Vga,      // 70.086 Hz, mode 13h's refresh
+  None,     // no wait at all, as --headless
+};
+
+struct PageSettings {
+  char variant = 'a';                // 'a' or 'b'
+  Pacing pacing = Pacing::Vga;       // timing=vga|display|none: 70 Hz, as the window
+  std::optional<uint64_t> pause_at;  // pause=N: hold the picture after frame N
+  bool checksums = false;            // checksums=1: keep one of every frame shown
 };
 
 struct Options {
@@ -65,11 +87,30 @@ struct Options {
   std::string record;                           // a GIF, an animated PNG or an MP4 (by its name)
   uint32_t capture_4_3 = 0;                     // the captures at 4:3, this times 320 x 240; 0: as the screen
   std::string save_keys;                        // the keys typed, for --keys @FILE
+  std::string config;                           // --config: the settings file instead of the usual one
+  bool no_config = false;                       // --no-config: no settings file
   WindowSettings window;
+  // No option: the name messages start with (the program's file name), for
+  // those printed while the program runs; main() sets it.
+  std::string program = "velmic";
+  PageSettings page;
 };
 
 // The options every backend takes, in the usage's order.
 std::span<const OptionSpec> common_options();
+
+// The entry of `table` named `name`, or null.
+const OptionSpec* option_in(std::span<const OptionSpec> table, std::string_view name);
+
+// Each option may be given once: "" the first time a name is seen, then
+// "NAME given twice".
+class GivenOnce {
+ public:
+  std::string check(std::string_view name);
+
+ private:
+  std::vector<std::string> seen_;  // a few: looked through in turn
+};
 
 // The setters the page's address shares with the command line: a frame
 // number from 1, and a key list (the page has no files to read keys from).

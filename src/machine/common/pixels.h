@@ -8,6 +8,7 @@
 #include <span>
 
 #include "platform.h"
+#include "screen_rect.h"
 
 namespace velmic {
 
@@ -21,8 +22,13 @@ static_assert(dac_to_8bit(0) == 0 && dac_to_8bit(63) == 255 && dac_to_8bit(32) =
 using PixelTable = std::array<uint32_t, 256>;
 
 PixelTable make_pixel_table(Palette dac);
+// The same colours as R, G, B, A bytes in memory (0xFFBBGGRR on a
+// little-endian machine), the order of a canvas's ImageData.
+PixelTable make_rgba_table(Palette dac);
 
 // pixels[k] = table[indices[k]] for all 64,000 pixels of a frame.
 void expand_frame(Frame indices, const PixelTable& table, std::span<uint32_t, SCREEN_BYTES> pixels);
+// The same for the rows `rows` spans (every column), the rest left alone.
+void expand_rows(Frame indices, const PixelTable& table, std::span<uint32_t, SCREEN_BYTES> pixels, ScreenRect rows);
 
 }  // namespace velmic

@@ -3,9 +3,15 @@
 // or signals (a browser page) can drive them in its own way.
 #pragma once
 
+#include <cstdint>
+
 #include "platform.h"
 
 namespace velmic {
+
+// The 8253 ticks at 1193182 / 65536 Hz (about 18.2065 Hz, 54.925 ms a tick).
+inline constexpr int64_t PIT_CLOCK_HZ = 1'193'182;
+inline constexpr int64_t PIT_TICK_DIVISOR = 65'536;
 
 // Vector 1Ch and the timer behind it.
 class TickSource {

@@ -82,4 +82,14 @@ RecordingFormat recording_format(const std::string& path, std::string& error) {
   return RecordingFormat::Gif;
 }
 
+std::string capture_file_name(const std::string& folder, std::string_view program, std::string_view stamp,
+                              std::string_view extension,
+                              const std::function<bool(const std::string&)>& exists) {
+  const bool separated = folder.empty() || folder.back() == '/' || folder.back() == '\\';
+  const std::string base = folder + (separated ? "" : "/") + std::string(program) + "-" + std::string(stamp);
+  std::string name = base + "." + std::string(extension);
+  for (int n = 2; exists(name); ++n) name = base + "-" + std::to_string(n) + "." + std::string(extension);
+  return name;
+}
+
 }  // namespace velmic

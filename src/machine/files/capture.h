@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,5 +51,13 @@ RecordingFormat recording_format(const std::string& path, std::string& error);
 // pipe, /dev/stdout). Else one line saying what to do.
 std::string check_capture_name(const std::string& path, std::string_view what, std::string_view format,
                                std::string_view extension);
+
+// The name of a capture the run names itself, in `folder` ("": the current
+// one): "velmic-a-2027-01-03-075912.png" for `program` "velmic-a", `stamp`
+// "2027-01-03-075912" and `extension` "png"; "...-075912-2.png", "-3", ...
+// when `exists` says a file of that name is there.
+std::string capture_file_name(const std::string& folder, std::string_view program, std::string_view stamp,
+                              std::string_view extension,
+                              const std::function<bool(const std::string&)>& exists);
 
 }  // namespace velmic

@@ -7,7 +7,12 @@
 namespace velmic {
 
 // Mode 13h scans 449 lines of 800 dots at 25.175 MHz: 70.086 Hz.
-inline constexpr int64_t VGA_RETRACE_PERIOD_NS = 800LL * 449 * 1'000'000'000 / 25'175'000;
+inline constexpr int64_t VGA_DOTS_PER_FRAME = 800LL * 449;
+inline constexpr int64_t VGA_DOT_CLOCK_HZ = 25'175'000;
+inline constexpr int64_t VGA_RETRACE_PERIOD_NS = VGA_DOTS_PER_FRAME * 1'000'000'000 / VGA_DOT_CLOCK_HZ;
+// The same period unrounded, for a clock in milliseconds (the page's).
+inline constexpr double VGA_RETRACE_PERIOD_MS =
+    static_cast<double>(VGA_DOTS_PER_FRAME * 1000) / static_cast<double>(VGA_DOT_CLOCK_HZ);
 
 // Ticks every VGA_RETRACE_PERIOD_NS from the first wait; wait() sleeps until
 // the next tick, or returns at once when called on one. A frame that misses

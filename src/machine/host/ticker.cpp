@@ -5,8 +5,8 @@
 namespace velmic {
 
 namespace {
-// One tick of the PC timer: 65536 / 1193182 s, kept exact as a ratio.
-using TickPeriod = std::chrono::duration<int64_t, std::ratio<65536, 1193182>>;
+// One tick of the PC timer, kept exact as a ratio.
+using TickPeriod = std::chrono::duration<int64_t, std::ratio<PIT_TICK_DIVISOR, PIT_CLOCK_HZ>>;
 }  // namespace
 
 void Ticker::set(TickVector vector) {

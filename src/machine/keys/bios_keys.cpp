@@ -78,7 +78,7 @@ constexpr Table extended_keys() {
   t[0x1D] = t[0x38] = NO_KEYSTROKE;  // right Ctrl, right Alt
   t[0x35] = PLAIN_ONLY;              // keypad /
   t[0x37] = {OWN, NONE, 0x72, NONE};  // Print Screen (Ctrl: 72h; Shift prints, Alt is SysReq)
-  t[0x45] = {OWN, OWN, 0x00, OWN};    // Pause (E1h 45h); Ctrl+Pause is Break
+  t[0x45] = {NONE, NONE, 0x00, NONE};  // Pause (E1h 45h) holds the machine (bios_holds); Ctrl+Pause is Break
   for (int key = 0x47; key <= 0x53; ++key) t[key] = plain_keys()[key];  // the grey cursor keys, as the keypad's
   t[0x5B] = t[0x5C] = NO_KEYSTROKE;  // the Windows keys
   return t;
@@ -97,6 +97,23 @@ std::optional<uint8_t> bios_keystroke(const KeyPress& press) {
   if (code == NONE) return std::nullopt;
   if (code == OWN) return press.scan;
   return static_cast<uint8_t>(code);
+}
+
+bool bios_holds(const KeyPress& press) { return press.extended && press.scan == 0x45 && !press.ctrl; }
+
+// The keyboard interrupt's order: the shift keys and the lock keys are
+// handled before it looks at the hold (Ctrl turns a lock key into an
+// ordinary one), and Insert, once toggled, goes straight to the buffer.
+WhileHeld bios_while_held(const KeyPress& press) {
+  if (press.scan >= PLAIN.size()) return WhileHeld::Ended;
+  const bool shift_key = press.scan == 0x1D || press.scan == 0x38 ||
+                         (!press.extended && (press.scan == 0x2A || press.scan == 0x36));
+  const bool sys_req = (!press.extended && press.scan == 0x54) || (press.extended && press.scan == 0x37 && press.alt);
+  if (shift_key || sys_req || bios_holds(press)) return WhileHeld::Kept;
+  const bool lock_key = !press.extended && (press.scan == 0x3A || press.scan == 0x45 || press.scan == 0x46);
+  if (lock_key) return press.ctrl && press.scan != 0x45 ? WhileHeld::Ended : WhileHeld::Kept;
+  if (press.scan == 0x52 && !press.ctrl && !press.alt) return WhileHeld::Typed;
+  return WhileHeld::Ended;
 }
 
 }  // namespace velmic

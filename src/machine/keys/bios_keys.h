@@ -22,4 +22,18 @@ struct KeyPress {
 // it passes nothing on for it.
 std::optional<uint8_t> bios_keystroke(const KeyPress& press);
 
+// Pause (without Ctrl, which makes it Break) types nothing: the keyboard
+// interrupt holds the whole machine there, the timer still ticking, until
+// the next key.
+bool bios_holds(const KeyPress& press);
+
+// What the BIOS does with a press while it holds the machine. Most keys end
+// the hold and are swallowed (Ctrl+Break among them: it types no Break
+// then). The shift keys, the lock keys without Ctrl, SysReq and Pause
+// itself leave the hold as it is, and so does Num Lock with Ctrl, the older
+// keyboard's Pause. Insert without Ctrl or Alt toggles its state and is
+// typed as ever, and the hold goes on.
+enum class WhileHeld { Kept, Ended, Typed };
+WhileHeld bios_while_held(const KeyPress& press);
+
 }  // namespace velmic

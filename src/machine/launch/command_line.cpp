@@ -3,31 +3,27 @@
 #include <algorithm>
 #include <iterator>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace velmic {
 
-namespace {
-
-// The backend whose flag is `name`, or null.
 const Backend* backend_with_flag(BackendTable backends, std::string_view name) {
   for (const Backend* b : backends)
     if (!b->flag.empty() && b->flag == name) return b;
   return nullptr;
 }
 
-// The entry of a common option or of a backend's own option `name`, or null;
-// `own` tells which.
 const OptionSpec* option_named(BackendTable backends, std::string_view name, bool& own) {
   own = false;
-  for (const OptionSpec& o : common_options())
-    if (o.name == name) return &o;
+  if (const OptionSpec* o = option_in(common_options(), name)) return o;
   own = true;
   for (const Backend* b : backends)
-    for (const OptionSpec& o : b->options)
-      if (o.name == name) return &o;
+    if (const OptionSpec* o = option_in(b->options, name)) return o;
   return nullptr;
 }
+
+namespace {
 
 // "the window", "the window or the terminal": the backends that take `option`.
 std::string backends_taking(BackendTable backends, const OptionSpec* option) {
@@ -54,9 +50,8 @@ size_t edits(std::string_view a, std::string_view b) {
   return d[a.size()][b.size()];
 }
 
-// The option or backend flag of this build that `name` is a small edit away
-// from (at most two edits, and fewer than a third of its length: `--frame`
-// is `--frames`, `--ab` is nothing), the first of the closest; or "".
+}  // namespace
+
 std::string_view meant(BackendTable backends, std::string_view name) {
   if (name.size() > 64) return "";  // nobody mistypes that much
   std::string_view best;
@@ -76,13 +71,10 @@ std::string_view meant(BackendTable backends, std::string_view name) {
   return best;
 }
 
-bool given(const Options& o, std::string_view name) {
-  return std::any_of(o.backend_options.begin(), o.backend_options.end(),
-                     [&](const OptionSpec* given) { return given->name == name; });
-}
+namespace {
 
 // What no single option can check: how the options go together.
-std::string check_together(const Options& o, BackendTable backends) {
+std::string check_together(const Options& o, BackendTable backends, const std::set<std::string>& given) {
   if (o.screenshot_frame && o.screenshot.empty()) return "--screenshot-frame needs --screenshot";
   if (o.capture_4_3 != 0 && o.screenshot.empty() && o.record.empty())
     return "--capture-4-3 needs --screenshot or --record";
@@ -102,9 +94,12 @@ std::string check_together(const Options& o, BackendTable backends) {
       if (!o.backend->accepts(option))
         return std::string(option->name) + " needs " + backends_taking(backends, option) + ", not " +
                std::string(o.backend->flag);
-  for (const OptionSpec* option : own)
-    if (!option->excludes.empty() && given(o, option->excludes))
-      return std::string(option->name) + " and " + std::string(option->excludes) + " exclude each other";
+  for (const std::string& name : given) {  // in order of their names
+    bool backend_own = false;
+    const OptionSpec* option = option_named(backends, name, backend_own);
+    if (option && !option->excludes.empty() && given.count(std::string(option->excludes)))
+      return name + " and " + std::string(option->excludes) + " exclude each other";
+  }
   return "";
 }
 
@@ -113,7 +108,8 @@ std::string check_together(const Options& o, BackendTable backends) {
 ParseResult parse_options(const std::vector<std::string>& args, BackendTable backends) {
   ParseResult result;
   Options& o = result.options;
-  std::set<std::string> seen;
+  std::set<std::string>& seen = result.given;  // for the settings: what the command line said
+  GivenOnce given_once;
   auto fail = [&](std::string message) {
     result.error = std::move(message);
     return result;
@@ -133,7 +129,8 @@ ParseResult parse_options(const std::vector<std::string>& args, BackendTable bac
       const std::string guess = near.empty() ? "" : ": did you mean " + std::string(near) + "?";
       return fail("unknown option '" + args[i] + "'" + guess);
     }
-    if (!seen.insert(name).second) return fail(name + " given twice");
+    if (std::string e = given_once.check(name); !e.empty()) return fail(e);
+    seen.insert(name);
     const bool takes_value = option && !option->value.empty();
     if (!takes_value && inline_value) return fail(name + " takes no value");
     std::string value;
@@ -151,7 +148,7 @@ ParseResult parse_options(const std::vector<std::string>& args, BackendTable bac
     if (own) o.backend_options.push_back(option);
   }
   if (o.help || o.version) return result;
-  if (std::string e = check_together(o, backends); !e.empty()) return fail(e);
+  if (std::string e = check_together(o, backends, seen); !e.empty()) return fail(e);
   return result;
 }
 
@@ -210,10 +207,16 @@ std::string usage(const std::string& program, BackendTable backends) {
     line_start = false;
   }
   text += "\n";
-  std::string own;
+  // The backends' own options, on lines of at most 100 characters.
+  std::string line;
   for (const Backend* b : backends)
-    for (const OptionSpec& o : b->options) own.append(" [").append(with_value(o)).append("]");
-  if (!own.empty()) text += "      " + own + "\n";
+    for (const OptionSpec& o : b->options) {
+      const std::string form = " [" + with_value(o) + "]";
+      if (!line.empty() && line.size() + form.size() > 100) text += std::exchange(line, "") + "\n";
+      if (line.empty()) line = "      ";
+      line += form;
+    }
+  if (!line.empty()) text += line + "\n";
   text +=
       "\n"
       "A Gouraud-shaded sphere lit by a point light. Arrows (or keypad 4 6 8 2)\n"

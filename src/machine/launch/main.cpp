@@ -15,6 +15,7 @@
 #include "machine/host/ticker.h"
 #include "machine/launch/backends.h"
 #include "machine/launch/command_line.h"
+#include "machine/launch/settings_file.h"
 #include "velmic.h"
 
 #ifndef VELMIC_VARIANT
@@ -40,29 +41,40 @@ int refuse(const std::string& program, const std::string& message) {
 
 int main(int argc, char** argv) {
   using namespace velmic;
-  // Before any thread exists, so that all of them leave the break signals
-  // to the frame loop.
-  BreakSignals breaks;
+  // Before anything is opened (standard output's descriptor must not go to a
+  // file of the run) and before any thread exists.
   prepare_process();
+  // A break from here to the first frame ends a wait for a file (a pipe that
+  // nobody reads or writes yet) as a refusal; from the first frame on, it is
+  // the key check's.
+  BreakSignals breaks;
 
   const std::string program = program_name(argc > 0 ? argv[0] : nullptr);
   ParseResult parsed = parse_options(std::vector<std::string>(argv + 1, argv + argc), backends());
+  // A break while a key file was read (a pipe nobody writes) is no fault of
+  // the command line's.
   if (!parsed.error.empty())
-    return refuse(program, parsed.error + " (see --help)");
+    return refuse(program, breaks.requested() ? parsed.error : parsed.error + " (see --help)");
   parsed.options.window.title = NAME;  // the window is titled with the variant's name, whatever argv[0] says
-  const Options& options = parsed.options;
-  if (options.help) {
+  parsed.options.program = program;
+  if (parsed.options.help) {
     std::fputs(usage(program, backends()).c_str(), stdout);
     return 0;
   }
-  if (options.version) {
+  if (parsed.options.version) {
     std::printf("%s %s\n", NAME, VELMIC_VERSION);
     return 0;
   }
-  Ticker ticker;  // the PC timer, on a thread of its own once the program hooks it
+  std::vector<Setting> settings;
+  if (std::string e = read_run_settings(parsed.options, backends(), settings); !e.empty()) return refuse(program, e);
   std::string error;
-  const Backend* backend = choose_backend(backends(), options, error);
+  // Chosen by the command line alone: a setting never moves the run to
+  // another backend, nor stops one that does not take it.
+  const Backend* backend = choose_backend(backends(), parsed.options, error);
   if (!backend) return refuse(program, error);
+  apply_run_settings(parsed.options, parsed.given, settings, backends(), *backend);
+  const Options& options = parsed.options;
+  Ticker ticker;  // the PC timer, on a thread of its own once the program hooks it
   const std::unique_ptr<Display> display = backend->open(options, error);
   if (!display) return refuse(program, error);
   const auto machine = std::make_unique<Machine>(options, *display, breaks, ticker);
@@ -82,8 +94,14 @@ int main(int argc, char** argv) {
     return refuse(program, error);
 
   auto velmic = std::make_unique<VelmicProgram>(*machine, VARIANT);
+  breaks.run_starts();
   machine->run([&] { velmic->START(); });
-  bool line_open = end_text_line(machine->text_line_open());
+  // A report that standard output did not take (its reader gone, a full
+  // disk, a terminal hung up) is one line here; the files are finished all
+  // the same, and the exit code is theirs.
+  const bool report_lost = std::fflush(stdout) != 0 || std::ferror(stdout);
+  bool line_open = report_lost ? false : end_text_line(machine->text_line_open());
+  if (report_lost) print_message(program, "the report could not be written to standard output", false);
   for (const std::string& failure : machine->failures()) {
     print_message(program, printable(failure), line_open);
     line_open = false;

@@ -8,7 +8,7 @@ int64_t ticks_in(double elapsed_ms) {
   if (!(elapsed_ms > 0)) return 0;
   // Whole microseconds keep the product exact in 64 bits for years.
   const auto us = static_cast<int64_t>(std::floor(elapsed_ms * 1000.0));
-  return us * 1193182 / (int64_t{65536} * 1'000'000);
+  return us * PIT_CLOCK_HZ / (PIT_TICK_DIVISOR * 1'000'000);
 }
 
 void ClockTicks::set(TickVector vector) {

@@ -1,6 +1,6 @@
 #include "machine/page/page_options.h"
 
-#include <set>
+#include <array>
 #include <vector>
 
 #include "machine/keys/scripted_keys.h"
@@ -9,15 +9,57 @@ namespace velmic {
 
 namespace {
 
-bool parse_frame_number(const std::string& text, uint64_t& n) {
-  if (text.empty() || text.size() > 13) return false;
-  n = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-    n = n * 10 + static_cast<uint64_t>(c - '0');
-  }
-  return n >= 1 && n <= MAX_FRAMES;
+constexpr std::array<std::string_view, 3> PACING_NAMES = {"display", "vga", "none"};  // in Pacing's order
+
+std::string quoted(std::string_view shown, const std::string& value, std::string_view is_not) {
+  return std::string(shown) + ": '" + value + "' is not " + std::string(is_not);
 }
+
+std::string set_variant(Options& o, std::string_view shown, const std::string& value) {
+  if (value != "a" && value != "A" && value != "b" && value != "B") return quoted(shown, value, "a or b");
+  o.page.variant = value == "a" || value == "A" ? 'a' : 'b';
+  return "";
+}
+
+std::string set_timing(Options& o, std::string_view shown, const std::string& value) {
+  for (size_t i = 0; i < PACING_NAMES.size(); ++i) {
+    if (value != PACING_NAMES[i]) continue;
+    o.page.pacing = static_cast<Pacing>(i);
+    return "";
+  }
+  return quoted(shown, value, "display, vga or none");
+}
+
+std::string set_pause(Options& o, std::string_view shown, const std::string& value) {
+  uint64_t n = 0;
+  // At most 13 digits, leading zeros among them.
+  const bool digits =
+      !value.empty() && value.size() <= 13 && value.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits || !parse_count(value, n) || n < 1 || n > MAX_FRAMES)
+    return quoted(shown, value, "a frame number from 1");
+  o.page.pause_at = n;
+  return "";
+}
+
+std::string set_checksums(Options& o, std::string_view shown, const std::string& value) {
+  if (value != "1") return quoted(shown, value, "1");
+  o.page.checksums = true;
+  return "";
+}
+
+// In the order the page lists them; "-" leaves one out of the visitor's list.
+constexpr OptionSpec PAGE_PARAMETERS[] = {
+    {.name = "variant", .value = "a|b", .help = "the palette", .set = set_variant},
+    {.name = "frames", .value = "N", .help = "end after frame N, as if Esc was typed in it", .set = set_frames},
+    {.name = "keys", .value = "FRAME:SCANCODE,...", .help = "keys to type", .set = set_key_list},
+    {.name = "timing", .value = "vga|display|none", .help = "the retrace wait", .set = set_timing},
+    {.name = "pause", .value = "N", .help = "hold the picture after frame N", .set = set_pause},
+    {.name = "checksums",
+     .value = "1",
+     .help = "keep a checksum of every frame shown, for the tests",
+     .set = set_checksums,
+     .synopsis = "-"},
+};
 
 struct Parameter {
   std::string name, value;
@@ -40,28 +82,24 @@ std::string split_query(std::string_view query, std::vector<Parameter>& paramete
   return "";
 }
 
-std::string read_page_option(const Parameter& p, PageOptions& page) {
-  if (p.name == "variant") {
-    if (p.value == "a" || p.value == "A") page.variant = 'a';
-    else if (p.value == "b" || p.value == "B") page.variant = 'b';
-    else return "variant: '" + p.value + "' is not a or b";
-  } else if (p.name == "timing") {
-    if (p.value == "display") page.pacing = Pacing::Display;
-    else if (p.value == "vga") page.pacing = Pacing::Vga;
-    else if (p.value == "none") page.pacing = Pacing::None;
-    else return "timing: '" + p.value + "' is not display, vga or none";
-  } else if (p.name == "checksums") {
-    if (p.value != "1") return "checksums: '" + p.value + "' is not 1";
-    page.checksums = true;
-  } else if (p.name == "pause") {
-    uint64_t n = 0;
-    if (!parse_frame_number(p.value, n)) return "pause: '" + p.value + "' is not a frame number from 1";
-    page.pause_at = n;
-  }
-  return "";
+std::string unknown(const std::string& name) {
+  std::string names;
+  for (const OptionSpec& o : PAGE_PARAMETERS) names.append(names.empty() ? "" : ", ").append(o.name);
+  return "unknown parameter '" + name + "' (the page takes " + names + ")";
 }
 
 }  // namespace
+
+std::span<const OptionSpec> page_parameters() { return PAGE_PARAMETERS; }
+
+std::string page_parameter_list() {
+  std::string list;
+  for (const OptionSpec& o : PAGE_PARAMETERS)
+    if (o.synopsis != "-") list.append(list.empty() ? "" : ", ").append(o.name).append("=").append(o.value);
+  return list;
+}
+
+std::string_view pacing_name(Pacing pacing) { return PACING_NAMES[static_cast<size_t>(pacing)]; }
 
 bool url_decode(std::string_view text, std::string& decoded) {
   decoded.clear();
@@ -83,36 +121,22 @@ bool url_decode(std::string_view text, std::string& decoded) {
 
 PageParse parse_page_query(std::string_view query) {
   PageParse result;
-  PageOptions& page = result.page;
   std::vector<Parameter> parameters;
-  if (std::string e = split_query(query, parameters); !e.empty()) {
-    result.error = std::move(e);
-    return result;
-  }
-  std::set<std::string> seen;
-  for (const Parameter& p : parameters) {
-    std::string e;
-    if (!seen.insert(p.name).second) e = p.name + " given twice";
-    // frames and keys are read as the command line reads --frames and a
-    // --keys list (the page has no files to read keys from).
-    else if (p.name == "frames") e = set_frames(page.options, p.name, p.value);
-    else if (p.name == "keys") e = set_key_list(page.options, p.name, p.value);
-    else if (p.name == "variant" || p.name == "timing" || p.name == "checksums" || p.name == "pause")
-      e = read_page_option(p, page);
-    else
-      e = "unknown parameter '" + p.name + "' (the page takes variant, frames, keys, timing, pause, checksums)";
-    if (!e.empty()) {
-      result.error = std::move(e);
-      return result;
-    }
+  result.error = split_query(query, parameters);
+  GivenOnce given_once;
+  for (size_t i = 0; i < parameters.size() && result.error.empty(); ++i) {
+    const Parameter& p = parameters[i];
+    const OptionSpec* option = option_in(PAGE_PARAMETERS, p.name);
+    result.error = given_once.check(p.name);
+    if (result.error.empty()) result.error = option ? option->set(result.options, p.name, p.value) : unknown(p.name);
   }
   return result;
 }
 
-std::string use_key_file(PageOptions& page, std::string_view text) {
+std::string use_key_file(Options& options, std::string_view text) {
   std::vector<ScriptedKey> keys;
   if (std::string e = parse_key_file(text, keys); !e.empty()) return e;
-  page.options.keys = std::move(keys);
+  options.keys = std::move(keys);
   return "";
 }
 

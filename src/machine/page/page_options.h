@@ -1,9 +1,9 @@
-// The page's address: ?variant=b&frames=300&keys=1:4B,... and the page's own
-// options, read the way the command line reads its own.
+// The page's address: ?variant=b&frames=300&keys=1:4B,... read as the
+// command line reads its options: entries of one table, each with its
+// setter, each given once.
 #pragma once
 
-#include <cstdint>
-#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -11,24 +11,18 @@
 
 namespace velmic {
 
-enum class Pacing : uint8_t {
-  Display,  // the browser's animation frames: the display's refresh
-  Vga,      // 70.086 Hz, mode 13h's refresh (the default, as the window's)
-  None,     // no wait at all, as --headless
-};
-
-struct PageOptions {
-  char variant = 'a';                 // 'a' or 'b'
-  Pacing pacing = Pacing::Vga;        // timing=vga|display|none
-  Options options;                    // frames, keys
-  std::optional<uint64_t> pause_at;   // pause=N: hold the picture after frame N
-  bool checksums = false;             // checksums=1: keep one of every frame shown
-};
-
 struct PageParse {
-  PageOptions page;
+  Options options;    // frames, keys, and the page's own in options.page
   std::string error;  // empty when the address is good
 };
+
+// The address's parameters: the page's own, and frames and keys with the
+// command line's setters (keys as a list: the page reads no files).
+std::span<const OptionSpec> page_parameters();
+
+// The parameters as the page lists them for a visitor: "variant=a|b,
+// frames=N, ...", the tests' own left out.
+std::string page_parameter_list();
 
 // `query` is the address's search part, with or without its '?'.
 PageParse parse_page_query(std::string_view query);
@@ -36,7 +30,10 @@ PageParse parse_page_query(std::string_view query);
 // The keys of a key file's text (as --keys @FILE reads it) in place of the
 // address's: "" when good, else one line naming the line that is wrong
 // (and the keys left alone).
-std::string use_key_file(PageOptions& page, std::string_view text);
+std::string use_key_file(Options& options, std::string_view text);
+
+// timing='s value for a pacing: "display", "vga" or "none".
+std::string_view pacing_name(Pacing pacing);
 
 // %XX escapes and '+' (a space) decoded; false on a broken escape.
 bool url_decode(std::string_view text, std::string& decoded);

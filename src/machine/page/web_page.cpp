@@ -1,44 +1,10 @@
 #include "machine/page/web_page.h"
 
-#include <emscripten.h>
-
-#include <array>
 #include <memory>
 
 #include "machine/common/machine.h"
-#include "machine/common/pixels.h"
 #include "machine/keys/pc_keys.h"
 #include "machine/keys/scripted_keys.h"
-
-// The page's side (Module.page, made by web/page.js).
-// clang-format off
-EM_JS(double, js_now, (), { return performance.now(); });
-EM_JS(void, js_configure, (int variant, int pacing, double pause_at, int checksums), {
-  Module.page.configure(String.fromCharCode(variant), pacing, pause_at, !!checksums);
-});
-EM_JS(void, js_palette, (const uint8_t* dac, const uint32_t* colours), {
-  Module.page.setPalette(HEAPU8.slice(dac, dac + 768), HEAPU32.slice(colours >> 2, (colours >> 2) + 256));
-});
-EM_JS(void, js_set_mode, (int mode), { Module.page.setMode(mode); });
-EM_JS(int, js_retrace_waits, (), { return Module.page.retraceWaits() ? 1 : 0; });
-EM_ASYNC_JS(void, js_wait_retrace, (), { await Module.page.waitRetrace(); });
-EM_JS(void, js_present, (const uint8_t* indices, double number), {
-  Module.page.present(HEAPU8.subarray(indices, indices + 64000), number);
-});
-EM_JS(int, js_next_key, (char* code, int size), {
-  const key = Module.page.nextKey();
-  if (!key) return -1;
-  stringToUTF8(key.code, code, size);
-  return (key.shift ? 1 : 0) | (key.ctrl ? 2 : 0) | (key.alt ? 4 : 0);
-});
-EM_JS(void, js_typed, (double frame, int scan), { Module.page.typed(frame, scan); });
-EM_JS(void, js_key_file, (const char* final_lines, const char* held), {
-  Module.page.keyFileLines(UTF8ToString(final_lines), UTF8ToString(held));
-});
-EM_JS(void, js_write_text, (const char* text, int size), { Module.page.writeText(UTF8ToString(text, size)); });
-EM_JS(void, js_ended, (int code), { Module.page.ended(code); });
-EM_JS(int, js_break_requested, (), { return Module.page.breakRequested() ? 1 : 0; });
-// clang-format on
 
 namespace velmic {
 
@@ -51,13 +17,15 @@ namespace {
 // session at any moment).
 class PageSession final : public FrameSink {
  public:
-  explicit PageSession(std::string_view program) { js_key_file(KeyFileText::header(program).c_str(), ""); }
+  PageSession(PageCalls& calls, std::string_view program) : calls_(calls) {
+    calls_.key_file_lines(KeyFileText::header(program), "");
+  }
 
   void frame(const Picture&) override {
-    if (const std::string lines = text_.frame_shown(); !lines.empty()) js_key_file(lines.c_str(), "");
+    if (const std::string lines = text_.frame_shown(); !lines.empty()) calls_.key_file_lines(lines, "");
   }
   void key(uint64_t frame, uint8_t scan) override {
-    js_typed(static_cast<double>(frame), scan);
+    calls_.typed(frame, scan);
     send(text_.key(frame, scan));
   }
   void ended_from_outside(uint64_t frame) override { send(text_.ended_from_outside(frame)); }
@@ -67,70 +35,70 @@ class PageSession final : public FrameSink {
   }
 
  private:
-  void send(const std::string& final_lines) { js_key_file(final_lines.c_str(), text_.held().c_str()); }
+  void send(const std::string& final_lines) { calls_.key_file_lines(final_lines, text_.held()); }
 
+  PageCalls& calls_;
   KeyFileText text_;
 };
 
 }  // namespace
 
-double page_now_ms() { return js_now(); }
+std::unique_ptr<FrameSink> page_session(PageCalls& calls, std::string_view program) {
+  return std::make_unique<PageSession>(calls, program);
+}
 
-bool PageBreaks::requested() { return js_break_requested() != 0; }
-
-std::unique_ptr<FrameSink> page_session(std::string_view program) { return std::make_unique<PageSession>(program); }
-
-WebPage::WebPage(const PageOptions& page, ClockTicks& ticks) : ticks_(ticks) {
-  js_configure(page.variant, static_cast<int>(page.pacing), page.pause_at ? static_cast<double>(*page.pause_at) : 0,
-               page.checksums);
+WebPage::WebPage(PageCalls& calls, const PageSettings& settings, ClockTicks& ticks) : calls_(calls), ticks_(ticks) {
+  calls_.configure(settings);
 }
 
 void WebPage::mode_set(VideoMode mode, const Picture& cleared) {
-  update_colours(cleared);
-  js_set_mode(static_cast<int>(mode));
-  if (mode == VideoMode::Graphics) present(cleared);  // the cleared screen, until the first frame
+  calls_.set_mode(mode);
+  if (mode == VideoMode::Graphics) present(cleared, ScreenRect::whole());  // the cleared screen, until the first frame
 }
 
-void WebPage::show(const Picture& picture) {
-  if (!colours_sent_ || picture.palette != colours_of_) update_colours(picture);
-  present(picture);
-}
+void WebPage::show(const Picture& picture) { present(picture, picture.changed); }
 
-void WebPage::update_colours(const Picture& picture) {
-  const auto& dac = picture.palette;
-  colours_of_ = dac;
-  colours_sent_ = true;
-  std::array<uint32_t, 256> colours;  // as RGBA bytes, the canvas's order
-  for (size_t i = 0; i < colours.size(); ++i) {
-    const uint32_t r = dac_to_8bit(dac[3 * i]), g = dac_to_8bit(dac[3 * i + 1]), b = dac_to_8bit(dac[3 * i + 2]);
-    colours[i] = 0xFF000000u | b << 16 | g << 8 | r;
+// Only the rows that changed are expanded, unless the colours did: then
+// every pixel may look different.
+void WebPage::present(const Picture& picture, ScreenRect rows) {
+  if (!table_made_ || picture.palette != table_palette_) {
+    rgba_of_ = make_rgba_table(picture.palette);
+    table_palette_ = picture.palette;
+    table_made_ = true;
+    rows = ScreenRect::whole();
   }
-  js_palette(dac.data(), colours.data());
+  expand_rows(picture.pixels, rgba_of_, *canvas_, rows);
+  calls_.present(canvas_->data(), rows.on_screen(), picture);
 }
 
 // The browser gets its turn here. Without pacing the wait is skipped but
 // every so often, so that the page still draws and takes keys.
 void WebPage::wait_retrace() {
-  if (js_retrace_waits()) js_wait_retrace();
+  if (calls_.retrace_waits()) calls_.wait_retrace();
   ticks_.catch_up();
-}
-
-void WebPage::present(const Picture& picture) {
-  js_present(picture.pixels.data(), static_cast<double>(picture.frame));
 }
 
 // The keys pressed on the page since the last look, in order, each as the
 // BIOS reports it (or not at all); and the ticks due by now.
 void WebPage::take_events() {
-  char code[64];
-  for (int held; (held = js_next_key(code, sizeof code)) >= 0;) {
-    if (const auto p = press_of_dom_code(code, held & 1, held & 2, held & 4)) machine().press(*p);
+  while (const std::optional<PageKey> key = calls_.next_key()) {
+    if (const auto p = press_of_dom_code(key->code, key->shift, key->ctrl, key->alt)) machine().press(*p);
   }
   ticks_.catch_up();
 }
 
-void WebPage::write_text(std::string_view text) { js_write_text(text.data(), static_cast<int>(text.size())); }
+void WebPage::held(bool on) { calls_.held(on); }
 
-void WebPage::ended(int exit_code) { js_ended(exit_code); }
+// The browser's turn, where the key that ends the hold comes; the ticks of
+// the hold are counted as it goes.
+bool WebPage::wait_held() {
+  calls_.wait_held();
+  ticks_.catch_up();
+  return true;
+}
+
+void WebPage::write_text(std::string_view text) { calls_.write_text(text); }
+
+void WebPage::ended(int exit_code) { calls_.ended(exit_code); }
 
 }  // namespace velmic

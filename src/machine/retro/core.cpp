@@ -138,7 +138,10 @@ void Core::reset() {
 
 void Core::key(bool down, unsigned keycode, uint16_t modifiers) {
   if (!down || typed_.size() >= static_cast<size_t>(KeyBuffer::CAPACITY)) return;  // more would be lost anyway
-  if (const std::optional<KeyPress> press = press_of_retro_key(keycode, modifiers)) typed_.push_back(*press);
+  // The frontend has a pause of its own: a machine held by Pause would keep
+  // the program from ever handing retro_run() its frame.
+  const std::optional<KeyPress> press = press_of_retro_key(keycode, modifiers);
+  if (press && !bios_holds(*press)) typed_.push_back(*press);
 }
 
 void Core::frame() {

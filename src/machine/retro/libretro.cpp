@@ -33,7 +33,7 @@ void RETRO_CALLCONV keyboard_event(bool down, unsigned keycode, uint32_t /*chara
   if (core != nullptr) core->key(down, keycode, modifiers);
 }
 
-bool environment(unsigned command, void* data) {
+bool ask_frontend(unsigned command, void* data) {
   const retro_environment_t call = the_core().callbacks.environment;
   return call != nullptr && call(command, data);
 }
@@ -42,7 +42,7 @@ void set_input_descriptors() {
   retro_input_descriptor descriptors[velmic::JOYPAD_KEYS.size() + 1]{};
   for (size_t i = 0; i < velmic::JOYPAD_KEYS.size(); ++i)
     descriptors[i] = {0, RETRO_DEVICE_JOYPAD, 0, velmic::JOYPAD_KEYS[i].button, velmic::JOYPAD_KEYS[i].name};
-  environment(RETRO_ENVIRONMENT_SET_INPUT_DESCRIPTORS, descriptors);
+  ask_frontend(RETRO_ENVIRONMENT_SET_INPUT_DESCRIPTORS, descriptors);
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ void set_input_descriptors() {
 RETRO_API void retro_set_environment(retro_environment_t callback) {
   the_core().callbacks.environment = callback;
   bool no_game = true;
-  environment(RETRO_ENVIRONMENT_SET_SUPPORT_NO_GAME, &no_game);
+  ask_frontend(RETRO_ENVIRONMENT_SET_SUPPORT_NO_GAME, &no_game);
 }
 RETRO_API void retro_set_video_refresh(retro_video_refresh_t callback) { the_core().callbacks.video = callback; }
 RETRO_API void retro_set_audio_sample(retro_audio_sample_t) {}
@@ -62,7 +62,7 @@ RETRO_API void retro_set_input_state(retro_input_state_t callback) { the_core().
 
 RETRO_API void retro_init() {
   retro_log_callback log{};
-  if (environment(RETRO_ENVIRONMENT_GET_LOG_INTERFACE, &log)) the_core().callbacks.log = log.log;
+  if (ask_frontend(RETRO_ENVIRONMENT_GET_LOG_INTERFACE, &log)) the_core().callbacks.log = log.log;
 }
 
 RETRO_API void retro_deinit() {
@@ -106,10 +106,10 @@ RETRO_API void retro_cheat_set(unsigned, bool, const char*) {}
 
 RETRO_API bool retro_load_game(const retro_game_info*) {
   retro_pixel_format format = RETRO_PIXEL_FORMAT_XRGB8888;
-  if (!environment(RETRO_ENVIRONMENT_SET_PIXEL_FORMAT, &format)) return false;
+  if (!ask_frontend(RETRO_ENVIRONMENT_SET_PIXEL_FORMAT, &format)) return false;
   set_input_descriptors();
   retro_keyboard_callback keyboard{keyboard_event};
-  environment(RETRO_ENVIRONMENT_SET_KEYBOARD_CALLBACK, &keyboard);
+  ask_frontend(RETRO_ENVIRONMENT_SET_KEYBOARD_CALLBACK, &keyboard);
   the_core().load();
   return true;
 }

@@ -54,6 +54,8 @@ class DisplayThread : public Display {
   // Handles the window system's events that have come (its keys go to the
   // machine's press(), its close button to request_end()); returns at once.
   virtual void take_window_events() = 0;
+  // The picture the display shows now, null while it shows none.
+  const Picture* on_screen() const { return shown_ ? &pictures_.front() : nullptr; }
 
  private:
   // Longest sleep of the display thread between two looks at the window

@@ -10,7 +10,9 @@
 #include "machine/common/fit.h"
 #include "machine/common/machine.h"
 #include "machine/host/desktop.h"
+#include "machine/host/pictures.h"
 #include "machine/window/sdl_keys.h"
+#include "machine/window/x11_errors.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -98,6 +100,11 @@ bool switches_full_screen(const SDL_Keysym& key) {
   return (key.mod & KMOD_ALT) && (key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER);
 }
 
+CaptureKey capture_key(const SDL_Keysym& key) {
+  if (key.scancode != SDL_SCANCODE_F12 || (key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI))) return CaptureKey::None;
+  return (key.mod & KMOD_SHIFT) ? CaptureKey::Recording : CaptureKey::Screenshot;
+}
+
 SDL_Rect picture_rect(Scale scale, int width, int height) {
   const FitRect r = scaled_rect(scale, width, height);
   return SDL_Rect{r.x, r.y, r.w, r.h};
@@ -110,7 +117,39 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const Options& options, std::string& 
 }
 
 SdlWindow::SdlWindow(const Options& options)
-    : DisplayThread(options.window.display_rate), scale_(options.window.scale) {}
+    : DisplayThread(options.window.display_rate),
+      scale_(options.window.scale),
+      left_{options.window.size, options.window.position, options.window.fullscreen},
+      memory_file_(options.window.memory_file),
+      program_(options.window.title),
+      captures_(options.program, options.window.title, pictures_folder(), CaptureSize::at_4_3(options.capture_4_3)) {}
+
+void SdlWindow::run(const std::function<void()>& program) {
+  DisplayThread::run(program);
+  remember();
+}
+
+// Best effort: a memory that cannot be written stays as it was, and the
+// run's own result does not depend on it.
+void SdlWindow::remember() {
+  if (memory_file_.empty()) return;
+  left_.fullscreen = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+  write_window_memory(memory_file_, program_, left_);
+}
+
+// What is recorded is written before the report.
+void SdlWindow::mode_set(VideoMode mode, const Picture& cleared) {
+  if (mode == VideoMode::Text) captures_.finish(machine());
+  DisplayThread::mode_set(mode, cleared);
+}
+
+// The size and place out of full screen, as the user or the desktop leaves
+// them; those of full screen are the desktop's.
+void SdlWindow::follow_window(const SDL_WindowEvent& event) {
+  if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) return;
+  if (event.event == SDL_WINDOWEVENT_SIZE_CHANGED) left_.size = {event.data1, event.data2};
+  if (event.event == SDL_WINDOWEVENT_MOVED) left_.position = std::pair{event.data1, event.data2};
+}
 
 SdlWindow::~SdlWindow() {
   if (crt_texture_) SDL_DestroyTexture(crt_texture_);
@@ -123,9 +162,10 @@ SdlWindow::~SdlWindow() {
 }
 
 bool SdlWindow::create(const Options& options, std::string& error) {
-  // Break signals stay blocked and are polled by the frame loop; SDL must
-  // not catch them itself.
+  // Break signals are the frame loop's (break_signals.h); SDL must not catch
+  // them itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  keep_x_errors_from_ending_the_run();
   const std::string drivers = video_drivers();
   if (drivers.empty()) {
     error = "cannot open a window: " + why_no_desktop();
@@ -140,8 +180,9 @@ bool SdlWindow::create(const Options& options, std::string& error) {
   video_started_ = true;
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.window.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow(options.window.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             options.window.size.width, options.window.size.height, flags);
+  const auto [x, y] = options.window.position.value_or(std::pair{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED});
+  window_ = SDL_CreateWindow(options.window.title.c_str(), x, y, options.window.size.width,
+                             options.window.size.height, flags);
   if (!window_) {
     error = sdl_error("cannot open a window");
     return false;
@@ -210,8 +251,8 @@ void SdlWindow::set_shown(bool shown) {
 
 void SdlWindow::present(const Picture& picture) {
   expand(picture);
-  if (renderer_) draw_with_renderer(picture);
-  else draw_in_surface(picture);
+  if (renderer_) draw_with_renderer();
+  else draw_in_surface();
   check_vsync();
 }
 
@@ -235,13 +276,13 @@ void SdlWindow::expand(const Picture& picture) {
 
 // The picture's texture, through one of its own where the scale needs it
 // (null: that texture cannot be had, and the picture goes nearest).
-void SdlWindow::draw_with_renderer(const Picture& picture) {
+void SdlWindow::draw_with_renderer() {
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);
   const SDL_Rect where = picture_rect(scale_, width, height);
   SDL_Texture* shown = texture_;
   if (scale_ == Scale::Sharp) shown = sharp_texture(where);
-  if (scale_ == Scale::Crt) shown = crt_texture(picture, where);
+  if (scale_ == Scale::Crt) shown = crt_texture(where);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, shown ? shown : texture_, nullptr, &where);
@@ -270,7 +311,7 @@ SDL_Texture* SdlWindow::sharp_texture(const SDL_Rect& where) {
 
 // The beams drawn by the CPU, a texture row for each output row: the GPU
 // only widens it (nearest), far cheaper than blending on a GPU-less machine.
-SDL_Texture* SdlWindow::crt_texture(const Picture& picture, const SDL_Rect& where) {
+SDL_Texture* SdlWindow::crt_texture(const SDL_Rect& where) {
   int th = 0;
   if (crt_texture_ && (SDL_QueryTexture(crt_texture_, nullptr, nullptr, nullptr, &th) != 0 || th != where.h)) {
     SDL_DestroyTexture(crt_texture_);
@@ -286,7 +327,7 @@ SDL_Texture* SdlWindow::crt_texture(const Picture& picture, const SDL_Rect& wher
   // A locked texture's old pixels are not kept: all of it, every time.
   ChangedRows all;
   all.fill({0, SCREEN_W});
-  scaler_.draw(Scale::Crt, picture, picture_, all, ScreenRect::whole(), FitRect{0, 0, SCREEN_W, where.h},
+  scaler_.draw(Scale::Crt, picture_, all, ScreenRect::whole(), FitRect{0, 0, SCREEN_W, where.h},
                Target{static_cast<uint8_t*>(pixels), pitch});
   SDL_UnlockTexture(crt_texture_);
   return crt_texture_;
@@ -294,7 +335,7 @@ SDL_Texture* SdlWindow::crt_texture(const Picture& picture, const SDL_Rect& wher
 
 // Only what changed since the last present is drawn again: the window keeps
 // its pixels (until a resize or an expose, which redraw it all).
-void SdlWindow::draw_in_surface(const Picture& picture) {
+void SdlWindow::draw_in_surface() {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);  // remade by SDL after a resize
   if (!surface || surface->format->BytesPerPixel != 4) {
     redraw_all_ = true;  // what changed is not drawn anywhere
@@ -312,7 +353,7 @@ void SdlWindow::draw_in_surface(const Picture& picture) {
     redraw_all_ = true;
     return;
   }
-  const FitRect drawn = scaler_.draw(scale_, picture, picture_, changed_rows_, changed_box_,
+  const FitRect drawn = scaler_.draw(scale_, picture_, changed_rows_, changed_box_,
                                      FitRect{where.x, where.y, where.w, where.h},
                                      Target{static_cast<uint8_t*>(surface->pixels), surface->pitch});
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
@@ -360,6 +401,7 @@ void SdlWindow::take_event(const SDL_Event& event) {
   if (event.type == SDL_WINDOWEVENT &&
       (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
     redraw_all_ = true;
+  if (event.type == SDL_WINDOWEVENT) follow_window(event.window);
   if (event.type == SDL_KEYDOWN) take_key(event.key);
   else if (event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
     machine().request_end();
@@ -368,6 +410,10 @@ void SdlWindow::take_event(const SDL_Event& event) {
 // Typematic repeats are keystrokes, as on the PC. The keys that switch full
 // screen are the window's alone.
 void SdlWindow::take_key(const SDL_KeyboardEvent& key) {
+  if (const CaptureKey capture = capture_key(key.keysym); capture != CaptureKey::None) {
+    if (!key.repeat) take_capture_key(capture);
+    return;
+  }
   if (!switches_full_screen(key.keysym)) {
     machine().press(key_press(key.keysym.scancode, key.keysym.mod));
     return;
@@ -377,6 +423,14 @@ void SdlWindow::take_key(const SDL_KeyboardEvent& key) {
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
   redraw_all_ = true;
+}
+
+void SdlWindow::take_capture_key(CaptureKey key) {
+  if (key == CaptureKey::Recording) {
+    captures_.start_or_stop_recording(machine());
+    return;
+  }
+  if (const Picture* shown = on_screen()) captures_.screenshot(*shown);
 }
 
 }  // namespace velmic

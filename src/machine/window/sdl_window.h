@@ -28,8 +28,10 @@
 #include "machine/common/options.h"
 #include "machine/common/pixels.h"
 #include "machine/window/display_thread.h"
+#include "machine/window/hotkey_captures.h"
 #include "machine/window/scalers.h"
 #include "machine/window/sdl_vsync.h"
+#include "machine/window/window_memory.h"
 
 namespace velmic {
 
@@ -43,6 +45,12 @@ std::string video_drivers();
 // them (F11 came with the enhanced keyboard, and so did Alt+Enter's code).
 bool switches_full_screen(const SDL_Keysym& key);
 
+// F12 takes a screenshot, Shift+F12 starts and stops a recording
+// (hotkey_captures.h); with Ctrl or Alt it is no capture key. The program
+// never receives F12 in any form.
+enum class CaptureKey { None, Screenshot, Recording };
+CaptureKey capture_key(const SDL_Keysym& key);
+
 // Where the picture goes in an output of `width` x `height` pixels, scaled
 // as `scale` says (fit.h), centred.
 SDL_Rect picture_rect(Scale scale, int width, int height);
@@ -53,26 +61,34 @@ class SdlWindow final : public DisplayThread {
   static std::unique_ptr<SdlWindow> open(const Options& options, std::string& error);
   ~SdlWindow() override;
 
+  // Runs the program beside the window; then, where it is to, the window
+  // remembers how it was left.
+  void run(const std::function<void()>& program) override;
+
  private:
   explicit SdlWindow(const Options& options);
   bool create(const Options& options, std::string& error);
   bool choose_drawing(std::string& error);
   bool use_window_surface();
 
+  void mode_set(VideoMode mode, const Picture& cleared) override;
   void set_shown(bool shown) override;
   void present(const Picture& picture) override;
   bool vsync_paces() override { return vsync_; }
   void take_window_events() override;
 
   void expand(const Picture& picture);
-  void draw_with_renderer(const Picture& picture);
+  void draw_with_renderer();
   SDL_Texture* sharp_texture(const SDL_Rect& where);
-  SDL_Texture* crt_texture(const Picture& picture, const SDL_Rect& where);
-  void draw_in_surface(const Picture& picture);
+  SDL_Texture* crt_texture(const SDL_Rect& where);
+  void draw_in_surface();
   void draw_bars(SDL_Surface* surface, const SDL_Rect& where);
   void check_vsync();
   void take_event(const SDL_Event& event);
   void take_key(const SDL_KeyboardEvent& key);
+  void follow_window(const SDL_WindowEvent& event);
+  void remember();
+  void take_capture_key(CaptureKey key);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;       // null when drawing in the window surface
@@ -95,6 +111,10 @@ class SdlWindow final : public DisplayThread {
   VsyncCheck vsync_check_;
   int64_t last_present_ns_ = -1;           // monotonic time of the previous present
   int64_t last_present_cpu_ns_ = 0;        // process CPU time then
+  WindowLeft left_;                        // how the window is now, its size and place out of full screen
+  std::string memory_file_;                // where that is remembered at the end, "" for nowhere
+  std::string program_;                    // whose window it is, for the memory's first line
+  HotkeyCaptures captures_;                // last: its thread ends first
 };
 
 }  // namespace velmic

@@ -47,6 +47,35 @@ std::string set_window_size(Options& o, std::string_view shown, const std::strin
   return "";
 }
 
+// A whole number from -MAX_WINDOW_SIDE to MAX_WINDOW_SIDE (a place on
+// desktops of several screens may be left of or above the first).
+bool parse_coordinate(std::string_view text, int& to) {
+  const bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  uint64_t n = 0;
+  if (!digits_only(text) || !parse_count(text, n) || n > MAX_WINDOW_SIDE) return false;
+  to = negative ? -static_cast<int>(n) : static_cast<int>(n);
+  return true;
+}
+
+// X,Y: the window's top left corner on the desktop.
+std::string set_window_position(Options& o, std::string_view shown, const std::string& value) {
+  const std::string_view text = value;
+  const size_t comma = text.find(',');
+  int x = 0, y = 0;
+  if (comma == std::string_view::npos || !parse_coordinate(text.substr(0, comma), x) ||
+      !parse_coordinate(text.substr(comma + 1), y))
+    return std::string(shown) + ": '" + value + "' is not X,Y (e.g. 100,50; each from -" +
+           std::to_string(MAX_WINDOW_SIDE) + " to " + std::to_string(MAX_WINDOW_SIDE) + ")";
+  o.window.position = std::pair{x, y};
+  return "";
+}
+
+std::string set_remember_window(Options& o, std::string_view, const std::string&) {
+  o.window.remember = true;
+  return "";
+}
+
 // The names --scale takes, in the usage's order.
 constexpr std::pair<std::string_view, Scale> SCALES[] = {
     {"sharp", Scale::Sharp}, {"nearest", Scale::Nearest}, {"integer", Scale::Integer}, {"crt", Scale::Crt}};
@@ -64,22 +93,40 @@ constexpr OptionSpec WINDOW_OPTIONS[] = {
     {.name = "--scale",
      .value = "HOW",
      .help = "how the picture is scaled: sharp (the default), nearest, integer, crt",
-     .set = set_scale},
-    {.name = "--fullscreen", .value = "", .help = "start the window full screen", .set = set_fullscreen},
+     .set = set_scale,
+     .in_settings = true},
+    {.name = "--fullscreen",
+     .value = "",
+     .help = "start the window full screen",
+     .set = set_fullscreen,
+     .in_settings = true},
     {.name = "--window-size",
      .value = "WxH",
      .help = "the window's size out of full screen (960x720)",
-     .set = set_window_size},
+     .set = set_window_size,
+     .in_settings = true},
+    {.name = "--window-place",
+     .value = "X,Y",
+     .help = "the window's place out of full screen (centred)",
+     .set = set_window_position,
+     .in_settings = true},
+    {.name = "--remember-window",
+     .value = "",
+     .help = "start as the last run that remembered left it",
+     .set = set_remember_window,
+     .in_settings = true},
     {.name = "--vga-timing",
      .value = "",
      .help = "frames at the VGA's 70 Hz on any display (the default)",
      .set = set_vga_timing,
-     .excludes = "--display-rate"},
+     .excludes = "--display-rate",
+     .in_settings = true},
     {.name = "--display-rate",
      .value = "",
      .help = "frames at the display's own refresh rate instead",
      .set = set_display_rate,
-     .excludes = "--vga-timing"},
+     .excludes = "--vga-timing",
+     .in_settings = true},
 };
 
 // A display is what SDL is to open: the desktop's window systems (X11,

@@ -1,0 +1,105 @@
+// The browser build's side of PageCalls: each call one function of
+// Module.page (web/page.js), and the module's entries page.js calls.
+#include <emscripten.h>
+
+#include "machine/common/fit.h"
+#include "machine/host/retrace_timer.h"
+#include "machine/page/page_calls.h"
+#include "machine/page/page_main.h"
+#include "machine/page/page_options.h"
+
+// clang-format off
+EM_JS(double, js_now, (), { return performance.now(); });
+EM_JS(void, js_configure, (int variant, const char* pacing, double pause_at, int checksums), {
+  Module.page.configure(String.fromCharCode(variant), UTF8ToString(pacing), pause_at, !!checksums);
+});
+EM_JS(void, js_set_mode, (int mode), { Module.page.setMode(mode); });
+EM_JS(int, js_retrace_waits, (), { return Module.page.retraceWaits() ? 1 : 0; });
+EM_ASYNC_JS(void, js_wait_retrace, (), { await Module.page.waitRetrace(); });
+EM_JS(void, js_held, (int on), { Module.page.held(!!on); });
+EM_ASYNC_JS(void, js_wait_held, (), { await Module.page.waitHeld(); });
+EM_JS(void, js_present, (const uint32_t* rgba, int top, int end, const uint8_t* indices, const uint8_t* palette,
+                         double number), {
+  Module.page.present(rgba, top, end, indices, palette, number);
+});
+EM_JS(int, js_next_key, (char* code, int size), {
+  const key = Module.page.nextKey();
+  if (!key) return -1;
+  stringToUTF8(key.code, code, size);
+  return (key.shift ? 1 : 0) | (key.ctrl ? 2 : 0) | (key.alt ? 4 : 0);
+});
+EM_JS(void, js_typed, (double frame, int scan), { Module.page.typed(frame, scan); });
+EM_JS(void, js_key_file, (const char* final_lines, const char* held), {
+  Module.page.keyFileLines(UTF8ToString(final_lines), UTF8ToString(held));
+});
+EM_JS(void, js_write_text, (const char* text, int size), { Module.page.writeText(UTF8ToString(text, size)); });
+EM_JS(void, js_ended, (int code), { Module.page.ended(code); });
+EM_JS(int, js_break_requested, (), { return Module.page.breakRequested() ? 1 : 0; });
+EM_JS(void, js_refuse, (const char* message, const char* parameters), {
+  Module.page.refuse(UTF8ToString(message), UTF8ToString(parameters));
+});
+EM_JS(void, js_key_file_read, (const char* error), { Module.page.keyFileRead(UTF8ToString(error)); });
+// clang-format on
+
+namespace velmic {
+namespace {
+
+class BrowserCalls final : public PageCalls {
+ public:
+  double now_ms() override { return js_now(); }
+  void configure(const PageSettings& s) override {
+    js_configure(s.variant, std::string(pacing_name(s.pacing)).c_str(),
+                 s.pause_at ? static_cast<double>(*s.pause_at) : 0, s.checksums);
+  }
+  void set_mode(VideoMode mode) override { js_set_mode(static_cast<int>(mode)); }
+  bool retrace_waits() override { return js_retrace_waits() != 0; }
+  void wait_retrace() override { js_wait_retrace(); }
+  void held(bool on) override { js_held(on); }
+  void wait_held() override { js_wait_held(); }
+  void present(const uint32_t* rgba, ScreenRect rows, const Picture& picture) override {
+    js_present(rgba, rows.y0, rows.y1, picture.pixels.data(), picture.palette.data(),
+               static_cast<double>(picture.frame));
+  }
+  std::optional<PageKey> next_key() override {
+    char code[64];
+    const int held = js_next_key(code, sizeof code);
+    if (held < 0) return std::nullopt;
+    return PageKey{code, (held & 1) != 0, (held & 2) != 0, (held & 4) != 0};
+  }
+  void typed(uint64_t frame, uint8_t scan) override { js_typed(static_cast<double>(frame), scan); }
+  void key_file_lines(const std::string& final_lines, const std::string& held) override {
+    js_key_file(final_lines.c_str(), held.c_str());
+  }
+  void write_text(std::string_view text) override { js_write_text(text.data(), static_cast<int>(text.size())); }
+  void ended(int exit_code) override { js_ended(exit_code); }
+  bool break_requested() override { return js_break_requested() != 0; }
+  void refuse(const std::string& message, const std::string& parameters) override {
+    js_refuse(message.c_str(), parameters.c_str());
+  }
+  void key_file_read(const std::string& error) override { js_key_file_read(error.c_str()); }
+};
+
+}  // namespace
+}  // namespace velmic
+
+// web/page.js calls velmic_run() with the page's address for every run.
+extern "C" EMSCRIPTEN_KEEPALIVE int velmic_run(const char* query, const char* key_file, int key_file_size) {
+  velmic::BrowserCalls calls;
+  std::optional<std::string_view> keys;
+  if (key_file != nullptr) keys = std::string_view(key_file, static_cast<size_t>(key_file_size));
+  return velmic::run_page(calls, query, keys);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void velmic_read_key_file(const char* text, int size) {
+  velmic::BrowserCalls calls;
+  velmic::check_key_file(calls, std::string_view(text, static_cast<size_t>(size)));
+}
+
+// The 70 Hz retrace's period in milliseconds, for the page's timer.
+extern "C" EMSCRIPTEN_KEEPALIVE double velmic_retrace_ms() { return velmic::VGA_RETRACE_PERIOD_MS; }
+
+// The picture's place in `width` x `height` pixels, as x, y, w, h at `out`.
+extern "C" EMSCRIPTEN_KEEPALIVE void velmic_fit_4_3(int width, int height, int* out) {
+  const velmic::FitRect r = velmic::fit_4_3(width, height);
+  out[0] = r.x, out[1] = r.y, out[2] = r.w, out[3] = r.h;
+}
