@@ -233,7 +233,7 @@ bool Mp4Encoder::finish(std::vector<uint8_t>& out, std::string& error) {
 class Mp4Sink final : public FrameSink {
  public:
   explicit Mp4Sink(CaptureSize size) : encoder_(size), queue_([this](const Picture& p) { encode(p); }) {}
-  bool open(const std::string& path, std::string& error);
+  bool open_file(const std::string& path, std::string& error);
   void frame(const Picture& picture) override { queue_.push(picture); }
   bool finish(std::string& error) override;  // an unfinished recording is discarded
 
@@ -246,7 +246,7 @@ class Mp4Sink final : public FrameSink {
   FrameQueue queue_;   // last: its thread stops before the rest goes
 };
 
-bool Mp4Sink::open(const std::string& path, std::string& error) {
+bool Mp4Sink::open_file(const std::string& path, std::string& error) {
   if (!file_.open(path)) {
     error = file_.error();
     return false;
@@ -275,15 +275,7 @@ bool Mp4Sink::finish(std::string& error) {
 }  // namespace
 
 std::unique_ptr<FrameSink> open_mp4(const std::string& path, std::string& error, CaptureSize size) {
-  std::unique_ptr<Mp4Sink> sink;
-  try {
-    sink = std::make_unique<Mp4Sink>(size);
-  } catch (const std::system_error& e) {
-    error = path + ": cannot start the encoder: " + e.what();
-    return nullptr;
-  }
-  if (!sink->open(path, error)) return nullptr;
-  return sink;
+  return start_recording<Mp4Sink>(path, error, size);
 }
 
 }  // namespace velmic
