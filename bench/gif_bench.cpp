@@ -16,17 +16,6 @@ namespace {
 
 constexpr int TURN_FRAMES = 360;
 
-std::vector<Picture> one_turn(Variant variant) {
-  Bench bench(variant);
-  std::vector<Picture> frames(TURN_FRAMES);
-  for (Picture& frame : frames) {
-    bench.program->MAIN();
-    frame.pixels = bench.platform.screen;
-    frame.palette = palette_of(variant);
-    frame.changed = bench.platform.copied;
-  }
-  return frames;
-}
 
 void BM_GifEncode(benchmark::State& state, Variant variant) {
   const std::vector<Picture> frames = one_turn(variant);

@@ -20,6 +20,7 @@ class ApngSink final : public FrameSink {
   // be written or the encoder's thread cannot start.
   static std::unique_ptr<ApngSink> open(const std::string& path, std::string& error, CaptureSize size = {});
   explicit ApngSink(CaptureSize size);
+  bool open_file(const std::string& path, std::string& error);
 
   void frame(const Picture& picture) override { queue_.push(picture); }
   bool finish(std::string& error) override;  // an unfinished recording is discarded

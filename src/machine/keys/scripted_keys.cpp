@@ -120,7 +120,9 @@ std::string read_key_file(const std::string& path, std::vector<ScriptedKey>& key
   KeyFileReader reader(keys);
   std::string error;
   char chunk[1 << 16];
-  for (size_t n; error.empty() && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+  // A read that failed after some bytes came (a break while a pipe's writer
+  // stalls: EINTR) stops here, not at a next read that would wait again.
+  for (size_t n; error.empty() && !std::ferror(file) && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
     error = reader.feed(std::string_view(chunk, n));
   if (error.empty() && std::ferror(file)) error = std::string("cannot read: ") + std::strerror(errno);
   if (error.empty()) error = reader.finish();
