@@ -15,20 +15,9 @@ namespace {
 constexpr int TURN_FRAMES = 360;
 constexpr int WIDTH = 960, HEIGHT = 720;
 
-std::vector<Picture> turn_of(Variant variant) {
-  Bench bench(variant);
-  std::vector<Picture> frames(TURN_FRAMES);
-  for (Picture& frame : frames) {
-    bench.program->MAIN();
-    frame.pixels = bench.platform.screen;
-    frame.palette = palette_of(variant);
-    frame.changed = bench.platform.copied;
-  }
-  return frames;
-}
 
 void BM_Present(benchmark::State& state, Scale scale) {
-  const std::vector<Picture> frames = turn_of(Variant::A);
+  const std::vector<Picture> frames = one_turn(Variant::A);
   const PixelTable colours = make_pixel_table(frames[0].palette);
   std::vector<uint32_t> window(static_cast<size_t>(WIDTH) * HEIGHT);
   const Target target{reinterpret_cast<uint8_t*>(window.data()), WIDTH * 4};

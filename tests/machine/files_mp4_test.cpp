@@ -29,7 +29,7 @@ std::map<std::string, std::string> probe(const std::string& path) {
   const auto r = run_process("/usr/bin/ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0",
                                                    "-show_entries",
                                                    "stream=codec_name,width,height,r_frame_rate,time_base,"
-                                                   "nb_read_frames,duration,pix_fmt",
+                                                   "nb_read_frames,duration,pix_fmt,color_space,color_range",
                                                    "-of", "default=nw=1", path});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   std::map<std::string, std::string> fields;
@@ -69,6 +69,10 @@ TEST(Mp4, RunHasEveryFrameAtTheOriginalRate) {
     auto fields = probe(mp4);
     EXPECT_EQ(fields["codec_name"], "h264");
     EXPECT_EQ(fields["pix_fmt"], "yuv420p");
+    // The matrix and range swscale converted with, said in the stream: a
+    // browser reads an untagged 720-line video as BT.709.
+    EXPECT_EQ(fields["color_space"], "smpte170m");
+    EXPECT_EQ(fields["color_range"], "tv");
     EXPECT_EQ(fields["width"], std::to_string(size.width));
     EXPECT_EQ(fields["height"], std::to_string(size.height));
     EXPECT_EQ(fields["r_frame_rate"], "35043/500");

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/common/built_variant.h"
 #include "machine/common/exit_codes.h"
 #include "machine/common/machine.h"
 #include "machine/files/dump.h"
@@ -19,17 +20,10 @@
 #include "machine/launch/settings_file.h"
 #include "velmic.h"
 
-#ifndef VELMIC_VARIANT
-#error "build with VELMIC_VARIANT set to A or B"
-#endif
-#ifndef VELMIC_VERSION
-#error "build with VELMIC_VERSION set to the project's version"
-#endif
-
 namespace {
 
-constexpr velmic::Variant VARIANT = velmic::Variant::VELMIC_VARIANT;
-constexpr const char* NAME = VARIANT == velmic::Variant::A ? "velmic-a" : "velmic-b";
+constexpr velmic::Variant VARIANT = velmic::BUILT_VARIANT;
+constexpr const char* NAME = velmic::BUILT_NAME;
 
 // One line on standard error, whatever the program's name or the message
 // hold, and exit code 2.

@@ -151,10 +151,9 @@ FitRect SoftScaler::draw_nearest(const std::array<uint32_t, SCREEN_BYTES>& expan
 // Each output row is one screen row scaled across, or the mix of two.
 FitRect SoftScaler::draw_sharp(const std::array<uint32_t, SCREEN_BYTES>& expanded, const ScreenRect& box,
                                const FitRect& where, const Target& target) {
-  const auto [x0, x1] = tapped_by(column_taps_, box.x0, box.x1);
-  const auto [y0, y1] = tapped_by(row_taps_, box.y0, box.y1);
-  // The bounds as copies: clang 14 cannot capture structured bindings.
-  auto across = [&, x0 = x0, x1 = x1](int row, std::vector<uint32_t>& line) {
+  const std::pair<int, int> columns = tapped_by(column_taps_, box.x0, box.x1), rows = tapped_by(row_taps_, box.y0, box.y1);
+  const int x0 = columns.first, x1 = columns.second, y0 = rows.first, y1 = rows.second;
+  auto across = [&](int row, std::vector<uint32_t>& line) {
     const uint32_t* in = expanded.data() + row * SCREEN_W;
     for (int x = x0; x < x1; ++x) {
       const Tap& t = column_taps_[static_cast<size_t>(x)];
