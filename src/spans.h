@@ -24,6 +24,10 @@ struct Spans {
   int32_t width[ROOM];      // pixels, 0 for a row left alone
   uint32_t colour[ROOM];    // 24.8 colour at the first pixel
   uint32_t step[ROOM];      // 24.8 colour step per pixel
+  // Bit i set for each pixel i < 32 drawn: what a masked store of the
+  // span's first 32 pixels needs. Only the AVX-512 path's drawing pass sets
+  // it up, for its own fill.
+  uint32_t first_pixels[ROOM];
 };
 
 // Adds the spans of `rows` rows from row `row` (on screen) down, between
