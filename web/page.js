@@ -37,6 +37,10 @@
   // The page's clock and timers, for the 70 Hz retrace (retrace.js).
   const BROWSER_CLOCK = { now: () => performance.now(), sleep, yieldTurn: yieldToBrowser };
   const isControl = target => target instanceof Element && target.closest('#bar') !== null;
+  // The browser's deflate: a zlib stream, as a PNG's image data is.
+  const deflate = bytes => new Response(new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate')))
+    .arrayBuffer().then(buffer => new Uint8Array(buffer));
+  const two = n => String(n).padStart(2, '0');
 
   // FNV-1a, 32 bits, of one frame's palette indices.
   function checksum(bytes) {
@@ -137,6 +141,10 @@
       this.again = document.getElementById('again');
       this.pauseButton = document.getElementById('pause');
       this.saveButton = document.getElementById('save-keys');
+      this.screenshotButton = document.getElementById('screenshot');
+      this.recordButton = document.getElementById('record');
+      this.recording = null;  // { at: the module's, name, frames, deflations, failed } while one runs
+      this.captureNames = new Set();
       this.fullscreenButton = document.getElementById('fullscreen');
       this.status = document.getElementById('status');
       this.state = 'loading';  // loading, running, ended, refused, failed
@@ -246,6 +254,7 @@
       if (number === 1) this.firstFrameAt = now;
       this.lastFrameAt = now;
       this.framesShown = number;
+      if (this.recording) this.record(indices, palette, top, end);
       if (this.keepChecksums) this.checksums.push(checksum(this.module.HEAPU8.subarray(indices, indices + SCREEN_BYTES)));
       if (number === this.pauseAt) this.setPaused(true);
     }
@@ -317,6 +326,11 @@
         this.kept = { frame: this.shownBytes('frame', SCREEN_BYTES).slice(), palette: this.shownBytes('palette', 768).slice() };
       }
       this.shown = null;
+      if (this.recording) this.stopRecording();
+    }
+    // machine: a recording's frame `frame` to deflate: its filtered rows.
+    deflate(frame, rows, size) {
+      this.recording.deflations[frame] = deflate(this.module.HEAPU8.slice(rows, rows + size));
     }
     // machine: whether the page wants the run to end.
     breakRequested() { return this.stopAsked; }
@@ -423,6 +437,8 @@
       this.again.hidden = true;
       this.pauseButton.hidden = false;
       this.saveButton.hidden = false;
+      this.screenshotButton.hidden = false;
+      this.recordButton.hidden = false;
       this.message.hidden = true;
       this.setPaused(false);
       this.stage.focus();
@@ -445,6 +461,8 @@
       this.state = code === 2 ? 'refused' : 'ended';
       this.again.hidden = this.state !== 'ended';
       this.pauseButton.hidden = true;
+      this.screenshotButton.hidden = true;
+      this.recordButton.hidden = true;
       this.saveButton.hidden = this.state !== 'ended';
       if (this.restartWanted) {
         this.restartWanted = false;
@@ -514,12 +532,96 @@
 
     saveKeys() {
       const text = this.sessionText();
-      if (!text) return;
+      if (text) this.download(text, `velmic-${this.variant}-keys.txt`, 'text/plain');
+    }
+
+    download(contents, name, type) {
       const link = document.createElement('a');
-      link.href = URL.createObjectURL(new Blob([text], { type: 'text/plain' }));
-      link.download = `velmic-${this.variant}-keys.txt`;
+      link.href = URL.createObjectURL(new Blob([contents], { type }));
+      link.download = name;
       link.click();
       setTimeout(() => URL.revokeObjectURL(link.href), 60_000);
+    }
+
+    // A capture's name, as the window names its own: the variant, the date
+    // and the time (velmic-a-2027-01-03-075912.png), and -2, -3, ... for
+    // more in the same second.
+    captureName() {
+      const d = new Date();
+      const stem = `velmic-${this.variant}-${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}-` +
+        two(d.getHours()) + two(d.getMinutes()) + two(d.getSeconds());
+      let name = stem + '.png';
+      for (let n = 2; this.captureNames.has(name); n++) name = `${stem}-${n}.png`;
+      this.captureNames.add(name);
+      return name;
+    }
+
+    // `bytes` in the module for `use`, which gets their address; freed after.
+    inModule(bytes, use) {
+      const at = this.copyToModule(bytes);
+      try { return use(at); } finally { this.module._free(at); }
+    }
+
+    // What the module handed out at `at` (its size at sizeOut), taken and
+    // freed.
+    fromModule(at) {
+      const bytes = this.module.HEAPU8.slice(at, at + this.module.HEAP32[this.sizeOut >> 2]);
+      this.module._free(at);
+      return bytes;
+    }
+
+    // The frame on the screen as an indexed PNG, as --screenshot writes it:
+    // the module's encoder filters its rows and puts the file together, the
+    // browser deflates between.
+    async screenshot() {
+      if (this.state !== 'running') return;
+      const name = this.captureName(), module = this.module;
+      const frame = this.shownBytes('frame', SCREEN_BYTES).slice(), palette = this.shownBytes('palette', 768).slice();
+      const rows = this.fromModule(this.inModule(frame, at => module._velmic_screenshot_rows(at, this.sizeOut)));
+      const deflated = await deflate(rows);
+      const png = this.fromModule(this.inModule(palette, p => this.inModule(deflated,
+        d => module._velmic_screenshot_png(p, d, deflated.length, this.sizeOut))));
+      this.download(png, name, 'image/png');
+      this.showStatus('Screenshot: ' + name);
+    }
+
+    // A recording of the frames shown from the next one on, until it is
+    // stopped or the run ends, as --record NAME.png writes it.
+    startOrStopRecording() {
+      if (this.recording) this.stopRecording();
+      else if (this.state === 'running') {
+        this.recording = { at: this.module._velmic_recording_start(), name: this.captureName(), frames: 0, deflations: [], failed: false };
+        this.showStatus('Recording: ' + this.recording.name);
+      }
+      this.recordButton.textContent = this.recording ? 'Stop recording' : 'Record';
+    }
+
+    record(indices, palette, top, end) {
+      const r = this.recording;
+      r.frames++;
+      if (!this.module._velmic_recording_add(r.at, indices, palette, top, end)) r.failed = true;
+    }
+
+    // The file once the browser has deflated every frame.
+    async stopRecording() {
+      const r = this.recording, module = this.module;
+      this.recording = null;
+      this.recordButton.textContent = 'Record';
+      let file = null;
+      try {
+        const deflated = await Promise.all(r.deflations);
+        deflated.forEach((bytes, frame) => this.inModule(bytes, at => module._velmic_recording_deflated(r.at, frame, at, bytes.length)));
+        const at = r.failed ? 0 : module._velmic_recording_finish(r.at, this.sizeOut);
+        if (at) file = this.fromModule(at);
+      } finally {
+        module._velmic_recording_end(r.at);
+      }
+      if (!file) {
+        this.showStatus(r.frames ? 'No recording: it could not be encoded' : 'No recording: no frame was shown while it ran');
+        return;
+      }
+      this.download(file, r.name, 'image/png');
+      this.showStatus(`Recorded ${r.frames} frame${r.frames === 1 ? '' : 's'}: ${r.name}`);
     }
 
     // A key file to replay: read by the module as --keys @FILE reads one,
@@ -561,6 +663,15 @@
           return;
         }
         if (this.state !== 'running') return;
+        // The capture keys, which the program never sees (its keystroke
+        // check drops F12 in every form): F12 alone is the browser's.
+        if (event.code === 'F12' && event.altKey !== event.shiftKey && !event.ctrlKey && !event.metaKey) {
+          event.preventDefault();
+          if (event.repeat) return;
+          if (event.altKey) this.screenshot();
+          else this.startOrStopRecording();
+          return;
+        }
         this.press(event.code, event);
         // No scrolling, no find-as-you-type; the browser's shortcuts and
         // function keys stay the browser's.
@@ -574,6 +685,14 @@
       });
       this.saveButton.addEventListener('click', () => {
         this.saveKeys();
+        this.stage.focus();
+      });
+      this.screenshotButton.addEventListener('click', () => {
+        this.screenshot();
+        this.stage.focus();
+      });
+      this.recordButton.addEventListener('click', () => {
+        this.startOrStopRecording();
         this.stage.focus();
       });
       const keyFile = document.getElementById('key-file');
@@ -657,6 +776,7 @@
         get report() { return page.report; },
         get exitCode() { return page.exitCode; },
         get paused() { return page.paused; },
+        get recording() { return page.recording !== null; },
         get held() { return page.isHeld; },
         get textLines() { return page.text.lines(); },
         get message() { return page.message.hidden ? '' : page.message.textContent; },
@@ -686,6 +806,7 @@
   createVelmic({ page }).then(module => {
     page.module = module;
     page.fitOut = module._malloc(16);  // x, y, w, h of the module's fit
+    page.sizeOut = module._malloc(4);  // the size of what the module hands out
     page.layout();
     page.run();
     if (!oneFile) keepForOffline();

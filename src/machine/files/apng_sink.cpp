@@ -15,7 +15,7 @@ bool ApngSink::open_file(const std::string& path, std::string& error) {
   return false;
 }
 
-ApngSink::ApngSink(CaptureSize size) : encoder_(size), queue_([this](const Picture& p) { encode(p); }) {}
+ApngSink::ApngSink(CaptureSize size) : encoder_(deflater_, size), queue_([this](const Picture& p) { encode(p); }) {}
 
 void ApngSink::encode(const Picture& picture) {
   std::string error;

@@ -9,6 +9,7 @@
 #include "machine/common/sink.h"
 #include "machine/files/apng_encoder.h"
 #include "machine/files/frame_queue.h"
+#include "machine/files/zlib_deflater.h"
 #include "machine/host/output_file.h"
 
 namespace velmic {
@@ -28,6 +29,7 @@ class ApngSink final : public FrameSink {
   void encode(const Picture& picture);  // on the queue's thread
 
   OutputFile file_;
+  ZlibDeflater deflater_;
   ApngEncoder encoder_;
   std::string encode_error_;  // the encoder's thread's, read once it has ended
   FrameQueue queue_;          // last: its thread stops before the rest goes

@@ -5,6 +5,7 @@
 // too.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -54,6 +55,9 @@ class PageCalls {
   virtual void refuse(const std::string& message, const std::string& parameters) = 0;
   // What is wrong with a key file read ("" when nothing).
   virtual void key_file_read(const std::string& error) = 0;
+  // A recording's frame `frame` (from 0): its filtered rows, for the page
+  // to compress as a zlib stream and hand back (page_captures.h).
+  virtual void deflate(uint32_t frame, const uint8_t* rows, size_t size) = 0;
 };
 
 }  // namespace velmic
