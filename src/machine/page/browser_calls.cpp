@@ -42,56 +42,55 @@ EM_JS(void, js_key_file_read, (const char* error), { Module.page.keyFileRead(UTF
 // clang-format on
 
 namespace velmic {
-namespace {
 
-class BrowserCalls final : public PageCalls {
- public:
-  double now_ms() override { return js_now(); }
-  void configure(const PageSettings& s) override {
-    js_configure(s.variant, std::string(pacing_name(s.pacing)).c_str(),
-                 s.pause_at ? static_cast<double>(*s.pause_at) : 0, s.checksums);
-  }
-  void set_mode(VideoMode mode) override { js_set_mode(static_cast<int>(mode)); }
-  bool retrace_waits() override { return js_retrace_waits() != 0; }
-  void wait_retrace() override { js_wait_retrace(); }
-  void held(bool on) override { js_held(on); }
-  void wait_held() override { js_wait_held(); }
-  void present(const uint32_t* rgba, ScreenRect rows, const Picture& picture) override {
-    js_present(rgba, rows.y0, rows.y1, picture.pixels.data(), picture.palette.data(),
-               static_cast<double>(picture.frame));
-  }
-  std::optional<PageKey> next_key() override {
-    char code[64];
-    const int held = js_next_key(code, sizeof code);
-    if (held < 0) return std::nullopt;
-    return PageKey{code, (held & 1) != 0, (held & 2) != 0, (held & 4) != 0};
-  }
-  void typed(uint64_t frame, uint8_t scan) override { js_typed(static_cast<double>(frame), scan); }
-  void key_file_lines(const std::string& final_lines, const std::string& held) override {
-    js_key_file(final_lines.c_str(), held.c_str());
-  }
-  void write_text(std::string_view text) override { js_write_text(text.data(), static_cast<int>(text.size())); }
-  void ended(int exit_code) override { js_ended(exit_code); }
-  bool break_requested() override { return js_break_requested() != 0; }
-  void refuse(const std::string& message, const std::string& parameters) override {
-    js_refuse(message.c_str(), parameters.c_str());
-  }
-  void key_file_read(const std::string& error) override { js_key_file_read(error.c_str()); }
-};
+struct PageState {};  // page.js keeps it all
 
-}  // namespace
+double PageCalls::now_ms() { return js_now(); }
+void PageCalls::configure(const PageSettings& s) {
+  js_configure(s.variant, std::string(pacing_name(s.pacing)).c_str(),
+               s.pause_at ? static_cast<double>(*s.pause_at) : 0, s.checksums);
+}
+void PageCalls::set_mode(VideoMode mode) { js_set_mode(static_cast<int>(mode)); }
+bool PageCalls::retrace_waits() { return js_retrace_waits() != 0; }
+void PageCalls::wait_retrace() { js_wait_retrace(); }
+void PageCalls::held(bool on) { js_held(on); }
+void PageCalls::wait_held() { js_wait_held(); }
+void PageCalls::present(const uint32_t* rgba, ScreenRect rows, const Picture& picture) {
+  js_present(rgba, rows.y0, rows.y1, picture.pixels.data(), picture.palette.data(),
+             static_cast<double>(picture.frame));
+}
+std::optional<PageKey> PageCalls::next_key() {
+  char code[64];
+  const int held = js_next_key(code, sizeof code);
+  if (held < 0) return std::nullopt;
+  return PageKey{code, (held & 1) != 0, (held & 2) != 0, (held & 4) != 0};
+}
+void PageCalls::typed(uint64_t frame, uint8_t scan) { js_typed(static_cast<double>(frame), scan); }
+void PageCalls::key_file_lines(const std::string& final_lines, const std::string& held) {
+  js_key_file(final_lines.c_str(), held.c_str());
+}
+void PageCalls::write_text(std::string_view text) { js_write_text(text.data(), static_cast<int>(text.size())); }
+void PageCalls::ended(int exit_code) { js_ended(exit_code); }
+bool PageCalls::break_requested() { return js_break_requested() != 0; }
+void PageCalls::refuse(const std::string& message, const std::string& parameters) {
+  js_refuse(message.c_str(), parameters.c_str());
+}
+void PageCalls::key_file_read(const std::string& error) { js_key_file_read(error.c_str()); }
+
 }  // namespace velmic
 
 // web/page.js calls velmic_run() with the page's address for every run.
 extern "C" EMSCRIPTEN_KEEPALIVE int velmic_run(const char* query, const char* key_file, int key_file_size) {
-  velmic::BrowserCalls calls;
+  velmic::PageState state;
+  velmic::PageCalls calls(state);
   std::optional<std::string_view> keys;
   if (key_file != nullptr) keys = std::string_view(key_file, static_cast<size_t>(key_file_size));
   return velmic::run_page(calls, query, keys);
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void velmic_read_key_file(const char* text, int size) {
-  velmic::BrowserCalls calls;
+  velmic::PageState state;
+  velmic::PageCalls calls(state);
   velmic::check_key_file(calls, std::string_view(text, static_cast<size_t>(size)));
 }
 
