@@ -15,7 +15,9 @@
   const KEPT_CHOICES = {
     variant: ['a', 'b'],         // the palette menu
     timing: ['vga', 'display'],  // the "70 Hz" box
+    scale: ['sharp', 'nearest', 'integer', 'crt'],  // the scale menu, in the module's order (SCALE_NAMES)
   };
+  const SCALES = KEPT_CHOICES.scale;
   // The module in its own file cannot be fetched by a page opened from the
   // disk (Chromium allows no such request); the page in one file can.
   const FROM_DISK_HINT = 'This page was opened from the disk, and the browser does not let it load its program ' +
@@ -58,20 +60,20 @@
   const overlaps = (a, b) => a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 
   // The picture in a stage of width x height with touch buttons in `pads`
-  // (rectangles in the stage, in its lower corners): the largest 4:3,
-  // centred, where no button covers it; else the largest between the left
-  // and the right buttons or above them all, as near the centre as it goes.
-  // `pictureRect(width, height)` is the module's 4:3 fit.
-  function pictureAround(width, height, pads, pictureRect) {
+  // (rectangles in the stage, in its lower corners), `gap` from them: the
+  // largest, centred, where no button covers it; else the largest between
+  // the left and the right buttons or above them all, as near the centre as
+  // it goes. `pictureRect(width, height)` is the module's fit.
+  function pictureAround(width, height, pads, gap, pictureRect) {
     const whole = pictureRect(width, height);
     if (!pads.some(pad => overlaps(pad, whole))) return whole;
     const left = pads.filter(pad => pad.x + pad.w / 2 < width / 2);
     const right = pads.filter(pad => pad.x + pad.w / 2 >= width / 2);
-    const from = Math.max(0, ...left.map(pad => pad.x + pad.w + PICTURE_GAP));
-    const to = Math.min(width, ...right.map(pad => pad.x - PICTURE_GAP));
+    const from = Math.max(0, ...left.map(pad => pad.x + pad.w + gap));
+    const to = Math.min(width, ...right.map(pad => pad.x - gap));
     const beside = pictureRect(to - from, height);
     beside.x = clamp(whole.x + Math.floor((whole.w - beside.w) / 2), from, to - beside.w);
-    const top = Math.min(height, ...pads.map(pad => pad.y - PICTURE_GAP));
+    const top = Math.min(height, ...pads.map(pad => pad.y - gap));
     const above = pictureRect(width, top);
     above.y = clamp(whole.y + Math.floor((whole.h - above.h) / 2), 0, top - above.h);
     return beside.w >= above.w ? beside : above;
@@ -125,7 +127,10 @@
       this.stage = document.getElementById('stage');
       this.canvas = document.getElementById('picture');
       this.context = this.canvas.getContext('2d', { alpha: false });
-      this.frame = document.createElement('canvas');  // the 320 x 200 screen itself
+      this.beams = document.getElementById('beams');  // crt's, over the picture
+      this.scale = SCALES[0];
+      this.factors = [1, 1];  // the canvas's pixels a screen pixel, across and down
+      this.frame = document.createElement('canvas');  // the 320 x 200 screen itself, for sharp
       this.frame.width = SCREEN_W;
       this.frame.height = SCREEN_H;
       this.frameContext = this.frame.getContext('2d', { alpha: false });
@@ -174,10 +179,12 @@
       this.kept = { frame: new Uint8Array(SCREEN_BYTES), palette: new Uint8Array(768) };  // once the run has ended
     }
 
-    // machine: the page options as the address gave them.
-    configure(variant, pacing, pauseAt, keepChecksums) {
+    // machine: the page options as the address gave them (the scale by its
+    // place in SCALES).
+    configure(variant, pacing, scale, pauseAt, keepChecksums) {
       this.variant = variant;
       this.pacing = pacing;
+      if (SCALES[scale] !== this.scale) this.useScale(SCALES[scale]);
       this.pauseAt = pauseAt;
       this.keepChecksums = keepChecksums;
     }
@@ -268,15 +275,30 @@
       this.image = new ImageData(new Uint8ClampedArray(buffer, rgba, SCREEN_BYTES * 4), SCREEN_W, SCREEN_H);
     }
 
-    // The newest frame's new rows onto the screen, and that scaled onto the
-    // canvas.
+    // The newest frame's new rows onto the canvas, which the browser scales:
+    // as they are, or for sharp through the screen, copied from there at
+    // whole factors.
     paint() {
       if (this.rgba === null || this.dirtyTop >= this.dirtyEnd) return;
       this.viewPixels(this.rgba);
-      this.frameContext.putImageData(this.image, 0, 0, 0, this.dirtyTop, SCREEN_W, this.dirtyEnd - this.dirtyTop);
+      const top = this.dirtyTop, rows = this.dirtyEnd - top;
       this.dirtyTop = SCREEN_H;
       this.dirtyEnd = 0;
-      this.drawPicture();
+      if (this.scale !== 'sharp') {
+        this.context.putImageData(this.image, 0, 0, 0, top, SCREEN_W, rows);
+        return;
+      }
+      const [fx, fy] = this.factors;
+      this.frameContext.putImageData(this.image, 0, 0, 0, top, SCREEN_W, rows);
+      this.context.imageSmoothingEnabled = false;  // copies; reset by every resize
+      this.context.drawImage(this.frame, 0, top, SCREEN_W, rows, 0, top * fy, SCREEN_W * fx, rows * fy);
+    }
+
+    // All of the picture again, at the next paint (a canvas resized is empty).
+    repaint() {
+      this.dirtyTop = 0;
+      this.dirtyEnd = SCREEN_H;
+      this.paintSoon();
     }
 
     // The picture shown last, from the module's memory while the run lasts.
@@ -284,11 +306,6 @@
       if (!this.shown) return this.kept[which];
       const at = which === 'frame' ? this.shown.indices : this.shown.palette;
       return this.module.HEAPU8.subarray(at, at + size);
-    }
-
-    drawPicture() {
-      this.context.imageSmoothingEnabled = false;  // nearest neighbour; reset by every resize
-      this.context.drawImage(this.frame, 0, 0, this.canvas.width, this.canvas.height);
     }
 
     // machine: the oldest key pressed on the page and not yet taken.
@@ -355,49 +372,101 @@
       else this.press(this.isHeld ? 'Space' : 'Pause');
     }
 
-    // The canvas in whole CSS pixels (the browser would snap it there) and
-    // its own pixels the device's, so that nothing scales it again: every
-    // device pixel shows the screen pixel under its centre, and at a whole
-    // device pixel ratio not one is smoothed or moved.
+    // The picture where the module's geometry puts it for the scale, in the
+    // device's pixels; the text mode in the 4:3 of nearest.
     layout() {
-      if (!this.module) return;  // its fit is the module's; nothing is shown before
+      if (!this.module) return;  // its geometry is the module's; nothing is shown before
       const ratio = window.devicePixelRatio || 1;
       this.layoutRatio = window.devicePixelRatio;
       const box = this.stage.getBoundingClientRect();
-      const r = pictureAround(Math.floor(box.width), Math.floor(box.height), this.touchPads(box), (w, h) => this.fit(w, h));
-      for (const element of [this.canvas, this.textElement]) {
-        element.style.left = r.x + 'px';
-        element.style.top = r.y + 'px';
-        element.style.width = r.w + 'px';
-        element.style.height = r.h + 'px';
+      const width = Math.floor(box.width * ratio), height = Math.floor(box.height * ratio);
+      const pads = this.touchPads(box, ratio), gap = Math.round(PICTURE_GAP * ratio);
+      const place = scale => pictureAround(width, height, pads, gap, (w, h) => this.fit(scale, w, h));
+      const r = place(this.scale), t = place('nearest');
+      for (const [element, at] of [[this.canvas, r], [this.beams, r], [this.textElement, t]]) {
+        element.style.left = at.x / ratio + 'px';
+        element.style.top = at.y / ratio + 'px';
+        element.style.width = at.w / ratio + 'px';
+        element.style.height = at.h / ratio + 'px';
       }
+      this.makeCanvas(r);
       // The text mode's 80 x 25 cells fill the same 4:3.
-      this.textElement.style.fontSize = r.h / TEXT_ROWS / 1.2 + 'px';
-      this.textElement.style.lineHeight = r.h / TEXT_ROWS + 'px';
+      this.textElement.style.fontSize = t.h / ratio / TEXT_ROWS / 1.2 + 'px';
+      this.textElement.style.lineHeight = t.h / ratio / TEXT_ROWS + 'px';
       this.textElement.style.letterSpacing = '0px';
-      const width = Math.max(Math.round(r.w * ratio), 1), height = Math.max(Math.round(r.h * ratio), 1);
-      if (this.canvas.width !== width || this.canvas.height !== height) {
-        this.canvas.width = width;
-        this.canvas.height = height;
-        this.drawPicture();
-      }
-      this.fitTextWidth(r.w);
+      this.fitTextWidth(t.w / ratio);
     }
 
-    // The module's 4:3 fit of width x height pixels.
-    fit(width, height) {
+    // The canvas's own pixels for the scale at `r`: the screen's 320 x 200,
+    // which the browser scales to `r` nearest-neighbour (image-rendering:
+    // pixelated), so that a resize redraws nothing; for sharp the screen at
+    // whole factors, which it scales smoothly. Crt lays the beams over the
+    // nearest picture.
+    makeCanvas(r) {
+      const sharp = this.scale === 'sharp', module = this.module;
+      this.factors = sharp ? [module._velmic_sharp_factor(r.w, SCREEN_W), module._velmic_sharp_factor(r.h, SCREEN_H)] : [1, 1];
+      this.canvas.style.imageRendering = sharp ? 'auto' : 'pixelated';
+      const w = SCREEN_W * this.factors[0], h = SCREEN_H * this.factors[1];
+      if (this.canvas.width !== w || this.canvas.height !== h) {
+        this.canvas.width = w;
+        this.canvas.height = h;
+        this.repaint();
+      }
+      this.beams.hidden = this.scale !== 'crt';
+      if (!this.beams.hidden && this.beams.height !== r.h) this.drawBeams(r.h);
+    }
+
+    // Crt's beam lines, once a size: a column of `rows` device rows, each
+    // black at the opacity that leaves the picture under it at the module's
+    // beam level, stretched across the picture.
+    drawBeams(rows) {
+      const image = new ImageData(1, rows);
+      for (let y = 0; y < rows; y++) image.data[4 * y + 3] = Math.round(255 * (256 - this.module._velmic_beam_level(y, rows)) / 256);
+      this.beams.width = 1;
+      this.beams.height = rows;
+      this.beams.getContext('2d').putImageData(image, 0, 0);
+    }
+
+    // The module's place for the picture under `scale` in width x height
+    // device pixels.
+    fit(scale, width, height) {
       const module = this.module;
-      module._velmic_fit_4_3(width, height, this.fitOut);
+      module._velmic_scaled_rect(SCALES.indexOf(scale), width, height, this.fitOut);
       const [x, y, w, h] = module.HEAP32.subarray(this.fitOut >> 2, (this.fitOut >> 2) + 4);
       return { x, y, w, h };
     }
 
-    // The touch buttons' pads in the stage, where a touch screen shows them.
-    touchPads(box) {
+    // Sharp scaling's output pixel `i` as the module works it out, for the
+    // tests: { first, second, weight } (of 256).
+    sharpTap(i, scaled, screen, factor) {
+      const module = this.module;
+      module._velmic_sharp_tap(i, scaled, screen, factor, this.fitOut);
+      const [first, second, weight] = module.HEAP32.subarray(this.fitOut >> 2, (this.fitOut >> 2) + 3);
+      return { first, second, weight };
+    }
+
+    // The scale menu: the picture scaled so from the next paint on, in the
+    // run on the screen too; the address keeps it for the runs after.
+    setScale(scale) {
+      this.setAddress('scale', scale === SCALES[0] ? null : scale);
+      this.useScale(scale);
+    }
+
+    useScale(scale) {
+      this.scale = scale;
+      this.scaleMenu.value = scale;
+      this.layout();
+      this.repaint();
+    }
+
+    // The touch buttons' pads in the stage's device pixels, where a touch
+    // screen shows them.
+    touchPads(box, ratio) {
       if (getComputedStyle(this.touch).display === 'none') return [];
       return Array.from(this.touch.children, pad => {
         const r = pad.getBoundingClientRect();
-        return { x: Math.floor(r.left - box.left), y: Math.floor(r.top - box.top), w: Math.ceil(r.width), h: Math.ceil(r.height) };
+        const x = Math.floor((r.left - box.left) * ratio), y = Math.floor((r.top - box.top) * ratio);
+        return { x, y, w: Math.ceil((r.right - box.left) * ratio) - x, h: Math.ceil((r.bottom - box.top) * ratio) - y };
       });
     }
 
@@ -604,6 +673,9 @@
       const vga = document.getElementById('vga');
       const params = new URLSearchParams(location.search);
       variant.value = (params.get('variant') || 'a').toLowerCase() === 'b' ? 'b' : 'a';
+      this.scaleMenu = document.getElementById('scale');
+      this.scale = this.scaleMenu.value = SCALES.includes(params.get('scale')) ? params.get('scale') : SCALES[0];
+      this.scaleMenu.addEventListener('change', () => { this.setScale(this.scaleMenu.value); this.scaleMenu.blur(); });
       vga.checked = !['display', 'none'].includes(params.get('timing'));
       variant.addEventListener('change', () => {
         this.setAddress('variant', variant.value);
@@ -653,6 +725,14 @@
         get typedKeys() { return page.typedKeys.map(k => k.slice()); },
         get keyFile() { return page.keyFile + page.keyFileHeld; },
         get pacing() { return page.pacing; },
+        get scale() { return page.scale; },
+        // The module's geometry, for the tests' references: in device pixels.
+        geometry: {
+          rect: (scale, width, height) => page.fit(scale, width, height),
+          sharpFactor: (scaled, screen) => page.module._velmic_sharp_factor(scaled, screen),
+          sharpTap: (i, scaled, screen, factor) => page.sharpTap(i, scaled, screen, factor),
+          beamLevel: (i, scaled) => page.module._velmic_beam_level(i, scaled),
+        },
         get status() { return page.status.hidden ? '' : page.status.textContent; },
         get report() { return page.report; },
         get exitCode() { return page.exitCode; },
@@ -685,7 +765,7 @@
   const oneFile = document.querySelector('script[src="velmic.js"]') === null;  // velmic.html
   createVelmic({ page }).then(module => {
     page.module = module;
-    page.fitOut = module._malloc(16);  // x, y, w, h of the module's fit
+    page.fitOut = module._malloc(16);  // x, y, w, h of the module's fit, and the like
     page.layout();
     page.run();
     if (!oneFile) keepForOffline();

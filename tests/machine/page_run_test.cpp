@@ -115,9 +115,11 @@ testing::AssertionResult shows_frames(const PageState& page, const std::vector<t
 TEST(PageRun, TheAddressRunsAsTheNativeProgramDoes) {
   const std::vector<test::KeyAt> keys = {{3, 0x4B}, {3, 0x4D}, {10, 0x48}, {20, 0x4E}, {31, 0x4D}};
   PageState page;
-  EXPECT_EQ(recorded_run(page, "?variant=b&frames=40&timing=display&keys=" + test::key_list(keys), std::nullopt), 1);
+  EXPECT_EQ(recorded_run(page, "?variant=b&frames=40&timing=display&scale=crt&keys=" + test::key_list(keys),
+                         std::nullopt), 1);
   EXPECT_EQ(page.settings.variant, 'b');
   EXPECT_EQ(page.settings.pacing, Pacing::Display);
+  EXPECT_EQ(page.settings.scale, Scale::Crt);
   EXPECT_TRUE(shows_frames(page, test::headless_frames(VELMIC_B_PATH, 40, keys), Variant::B));
 
   const std::string saved = test::fresh_path("page-run.keys");
@@ -156,7 +158,8 @@ TEST(PageRun, ABreakEndsTheRunFromOutside) {
 }
 
 TEST(PageRun, WhatThePageCannotRunIsRefusedWithTheParameters) {
-  const std::string parameters = "variant=a|b, frames=N, keys=FRAME:SCANCODE,..., timing=vga|display|none, pause=N";
+  const std::string parameters =
+      "variant=a|b, frames=N, keys=FRAME:SCANCODE,..., timing=vga|display|none, scale=sharp|nearest|integer|crt, pause=N";
   struct Case {
     const char* query;
     std::optional<std::string_view> key_file;
@@ -165,7 +168,7 @@ TEST(PageRun, WhatThePageCannotRunIsRefusedWithTheParameters) {
   const Case cases[] = {
       {"?frames=0", std::nullopt, "frames: '0' is not a positive whole number"},
       {"?colour=1", std::nullopt,
-       "unknown parameter 'colour' (the page takes variant, frames, keys, timing, pause, checksums)"},
+       "unknown parameter 'colour' (the page takes variant, frames, keys, timing, scale, pause, checksums)"},
       {"?frames=5", "7:4B\n6:4D\n", "the key file: line 2: frames must not decrease"},
       {"?keys=%0A", std::nullopt, "keys: entry 1: not FRAME:SCANCODE"},
   };

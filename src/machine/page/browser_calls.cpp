@@ -10,8 +10,8 @@
 
 // clang-format off
 EM_JS(double, js_now, (), { return performance.now(); });
-EM_JS(void, js_configure, (int variant, const char* pacing, double pause_at, int checksums), {
-  Module.page.configure(String.fromCharCode(variant), UTF8ToString(pacing), pause_at, !!checksums);
+EM_JS(void, js_configure, (int variant, const char* pacing, int scale, double pause_at, int checksums), {
+  Module.page.configure(String.fromCharCode(variant), UTF8ToString(pacing), scale, pause_at, !!checksums);
 });
 EM_JS(void, js_set_mode, (int mode), { Module.page.setMode(mode); });
 EM_JS(int, js_retrace_waits, (), { return Module.page.retraceWaits() ? 1 : 0; });
@@ -45,9 +45,19 @@ namespace velmic {
 
 struct PageState {};  // page.js keeps it all
 
+namespace {
+
+int scale_index(Scale scale) {
+  int i = 0;
+  while (SCALE_NAMES[i].second != scale) ++i;
+  return i;
+}
+
+}  // namespace
+
 double PageCalls::now_ms() { return js_now(); }
 void PageCalls::configure(const PageSettings& s) {
-  js_configure(s.variant, std::string(pacing_name(s.pacing)).c_str(),
+  js_configure(s.variant, std::string(pacing_name(s.pacing)).c_str(), scale_index(s.scale),
                s.pause_at ? static_cast<double>(*s.pause_at) : 0, s.checksums);
 }
 void PageCalls::set_mode(VideoMode mode) { js_set_mode(static_cast<int>(mode)); }
@@ -97,8 +107,27 @@ extern "C" EMSCRIPTEN_KEEPALIVE void velmic_read_key_file(const char* text, int 
 // The 70 Hz retrace's period in milliseconds, for the page's timer.
 extern "C" EMSCRIPTEN_KEEPALIVE double velmic_retrace_ms() { return velmic::VGA_RETRACE_PERIOD_MS; }
 
-// The picture's place in `width` x `height` pixels, as x, y, w, h at `out`.
-extern "C" EMSCRIPTEN_KEEPALIVE void velmic_fit_4_3(int width, int height, int* out) {
-  const velmic::FitRect r = velmic::fit_4_3(width, height);
+// The page draws the picture with the window's geometry; `scale` is a
+// scale's place in SCALE_NAMES, page.js's order too.
+
+// The picture's place in `width` x `height` device pixels, as x, y, w, h at
+// `out`.
+extern "C" EMSCRIPTEN_KEEPALIVE void velmic_scaled_rect(int scale, int width, int height, int* out) {
+  const velmic::FitRect r = velmic::scaled_rect(velmic::SCALE_NAMES[scale].second, width, height);
   out[0] = r.x, out[1] = r.y, out[2] = r.w, out[3] = r.h;
 }
+
+// Sharp scaling's whole factor for `scaled` pixels of `screen`.
+extern "C" EMSCRIPTEN_KEEPALIVE int velmic_sharp_factor(int scaled, int screen) {
+  return velmic::sharp_factor(scaled, screen);
+}
+
+// One output pixel of sharp scaling as first, second, weight at `out`: what
+// the browser's smoothing is held to in the page's tests.
+extern "C" EMSCRIPTEN_KEEPALIVE void velmic_sharp_tap(int i, int scaled, int screen, int factor, int* out) {
+  const velmic::Tap t = velmic::sharp_tap(i, scaled, screen, factor);
+  out[0] = t.first, out[1] = t.second, out[2] = t.weight;
+}
+
+// The brightness (0..256) of output row `i` of `scaled` under crt.
+extern "C" EMSCRIPTEN_KEEPALIVE int velmic_beam_level(int i, int scaled) { return velmic::beam_level(i, scaled); }
