@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pipeline.h"
-#include "machine/files/apng_encoder.h"
+#include "machine/files/zlib_deflater.h"
 #include "machine/files/gif_encoder.h"
 
 namespace velmic::bench {
@@ -16,17 +16,6 @@ namespace {
 
 constexpr int TURN_FRAMES = 360;
 
-std::vector<Picture> one_turn(Variant variant) {
-  Bench bench(variant);
-  std::vector<Picture> frames(TURN_FRAMES);
-  for (Picture& frame : frames) {
-    bench.program->MAIN();
-    frame.pixels = bench.platform.screen;
-    frame.palette = palette_of(variant);
-    frame.changed = bench.platform.copied;
-  }
-  return frames;
-}
 
 void BM_GifEncode(benchmark::State& state, Variant variant) {
   const std::vector<Picture> frames = one_turn(variant);
@@ -55,7 +44,8 @@ void BM_ApngEncode(benchmark::State& state, Variant variant) {
   const std::vector<Picture> frames = one_turn(variant);
   size_t bytes = 0;
   for (auto _ : state) {
-    ApngEncoder encoder;
+    ZlibDeflater deflater;
+    ApngEncoder encoder(deflater);
     std::string error;
     for (const Picture& frame : frames)
       if (!encoder.add(frame, error)) {

@@ -101,6 +101,11 @@ class TableReporter : public benchmark::BenchmarkReporter {
         report(std::string("APNG / GIF bytes ") + v, share, "<= 0.4", share <= 0.4);
       }
     }
+    // The window's drawing on the CPU: an iteration presents one turn.
+    if (by_name.count("BM_Present/nearest") && by_name.count("BM_Present/crt")) {
+      const double times = by_name["BM_Present/crt"]->seconds / by_name["BM_Present/nearest"]->seconds;
+      report("window crt / nearest", times, 1.5);
+    }
     if (by_name.count("BM_Floor/palette_expand")) {
       const std::string& extra = by_name["BM_Floor/palette_expand"]->extra;
       const size_t at = extra.find("cyc/px ");

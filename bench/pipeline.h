@@ -7,8 +7,10 @@
 #include <array>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "bench_platform.h"
+#include "machine/common/picture.h"
 #include "velmic.h"
 
 namespace velmic::bench {
@@ -60,6 +62,20 @@ inline void run_stage(VelmicProgram& p, Stage stage) {
 }
 
 // What MAIN does after the copy: the angle, the frame count, the keys.
+// One turn of frames (360) as the machine hands them out: each picture
+// says the rows its frame's copy took.
+inline std::vector<Picture> one_turn(Variant variant) {
+  Bench bench(variant);
+  std::vector<Picture> frames(360);
+  for (Picture& frame : frames) {
+    bench.program->MAIN();
+    frame.pixels = bench.platform.screen;
+    frame.palette = palette_of(variant);
+    frame.changed = bench.platform.copied;
+  }
+  return frames;
+}
+
 inline void finish_frame(VelmicProgram& p) {
   p.advance_angle();
   ++p.FRAME;

@@ -10,7 +10,7 @@ PACKAGE_PACKAGES=(dpkg-dev)
 CROSS_PACKAGES=(g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgif-dev:arm64 libgtest-dev:arm64 libmpfr-dev:arm64)
 BENCH_PACKAGES=(libbenchmark-dev libosmesa6-dev)
 WEB_PACKAGES=(emscripten busybox)
-WEB_TEST_PACKAGES=(chromium firefox-esr nodejs)
+WEB_TEST_PACKAGES=(chromium firefox-esr nodejs python3-pil)
 # The Windows cross build (scripts/windows_deps.sh builds its libraries) and
 # Wine for its tests.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix cmake make dpkg-dev xz-utils googletest)

@@ -1,5 +1,6 @@
 // Vertex lighting and back-face culling.
 #include <algorithm>
+#include <bit>
 
 #include "wide/kernels.h"
 #include "velmic.h"
@@ -33,8 +34,12 @@ void VelmicProgram::KOLORY() {
     }
     int32_t rounded[VERTEX_LANES];
     const unsigned sure = wide->rounded_colours(points, normals, at, rounded);
-    for (int i = 0; i < count; ++i)
-      TABLICAKOLOROW[first + i] = (sure >> i & 1) ? std::max(rounded[i], 0) : colour_of(first + i);
+    for (int i = 0; i < count; ++i) TABLICAKOLOROW[first + i] = std::max(rounded[i], 0);
+    // The few lanes left, by their bits: a test of every lane costs more.
+    for (unsigned left = ~sure & ((1u << count) - 1); left != 0; left &= left - 1) {
+      const int v = first + std::countr_zero(left);
+      TABLICAKOLOROW[v] = colour_of(v);
+    }
   }
   // LIGHT's inputs as the last vertex's LICZKOLOR leaves them: a float32
   // difference rounded once is the extended difference stored.

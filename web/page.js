@@ -39,6 +39,10 @@
   // The page's clock and timers, for the 70 Hz retrace (retrace.js).
   const BROWSER_CLOCK = { now: () => performance.now(), sleep, yieldTurn: yieldToBrowser };
   const isControl = target => target instanceof Element && target.closest('#bar') !== null;
+  // The browser's deflate: a zlib stream, as a PNG's image data is.
+  const deflate = bytes => new Response(new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate')))
+    .arrayBuffer().then(buffer => new Uint8Array(buffer));
+  const two = n => String(n).padStart(2, '0');
 
   // FNV-1a, 32 bits, of one frame's palette indices.
   function checksum(bytes) {
@@ -142,6 +146,10 @@
       this.again = document.getElementById('again');
       this.pauseButton = document.getElementById('pause');
       this.saveButton = document.getElementById('save-keys');
+      this.screenshotButton = document.getElementById('screenshot');
+      this.recordButton = document.getElementById('record');
+      this.recording = null;  // { at: the module's, name, frames, deflations, failed } while one runs
+      this.captureNames = new Set();
       this.fullscreenButton = document.getElementById('fullscreen');
       this.status = document.getElementById('status');
       this.state = 'loading';  // loading, running, ended, refused, failed
@@ -253,6 +261,7 @@
       if (number === 1) this.firstFrameAt = now;
       this.lastFrameAt = now;
       this.framesShown = number;
+      if (this.recording) this.record(indices, palette, top, end);
       if (this.keepChecksums) this.checksums.push(checksum(this.module.HEAPU8.subarray(indices, indices + SCREEN_BYTES)));
       if (number === this.pauseAt) this.setPaused(true);
     }
@@ -275,30 +284,29 @@
       this.image = new ImageData(new Uint8ClampedArray(buffer, rgba, SCREEN_BYTES * 4), SCREEN_W, SCREEN_H);
     }
 
-    // The newest frame's new rows onto the canvas, which the browser scales:
-    // as they are, or for sharp through the screen, copied from there at
-    // whole factors.
+    // The newest frame's new rows onto the screen, and that onto the canvas.
     paint() {
       if (this.rgba === null || this.dirtyTop >= this.dirtyEnd) return;
       this.viewPixels(this.rgba);
       const top = this.dirtyTop, rows = this.dirtyEnd - top;
       this.dirtyTop = SCREEN_H;
       this.dirtyEnd = 0;
-      if (this.scale !== 'sharp') {
-        this.context.putImageData(this.image, 0, 0, 0, top, SCREEN_W, rows);
-        return;
-      }
-      const [fx, fy] = this.factors;
       this.frameContext.putImageData(this.image, 0, 0, 0, top, SCREEN_W, rows);
-      this.context.imageSmoothingEnabled = false;  // copies; reset by every resize
-      this.context.drawImage(this.frame, 0, top, SCREEN_W, rows, 0, top * fy, SCREEN_W * fx, rows * fy);
+      this.drawPicture(top, rows);
     }
 
-    // All of the picture again, at the next paint (a canvas resized is empty).
-    repaint() {
-      this.dirtyTop = 0;
-      this.dirtyEnd = SCREEN_H;
-      this.paintSoon();
+    // Rows top..top + rows - 1 of the screen onto the canvas: for sharp
+    // copied at whole factors, which the browser scales smoothly; else the
+    // whole screen nearest-neighbour at the device's pixels (the browser's
+    // own pixelated scaling mixes rows in bands at some sizes).
+    drawPicture(top, rows) {
+      const [fx, fy] = this.factors;
+      this.context.imageSmoothingEnabled = false;  // reset by every resize
+      if (this.scale === 'sharp') {
+        this.context.drawImage(this.frame, 0, top, SCREEN_W, rows, 0, top * fy, SCREEN_W * fx, rows * fy);
+      } else {
+        this.context.drawImage(this.frame, 0, 0, this.canvas.width, this.canvas.height);
+      }
     }
 
     // The picture shown last, from the module's memory while the run lasts.
@@ -334,6 +342,11 @@
         this.kept = { frame: this.shownBytes('frame', SCREEN_BYTES).slice(), palette: this.shownBytes('palette', 768).slice() };
       }
       this.shown = null;
+      if (this.recording) this.stopRecording();
+    }
+    // machine: a recording's frame `frame` to deflate: its filtered rows.
+    deflate(frame, rows, size) {
+      this.recording.deflations[frame] = deflate(this.module.HEAPU8.slice(rows, rows + size));
     }
     // machine: whether the page wants the run to end.
     breakRequested() { return this.stopAsked; }
@@ -372,45 +385,50 @@
       else this.press(this.isHeld ? 'Space' : 'Pause');
     }
 
-    // The picture where the module's geometry puts it for the scale, in the
-    // device's pixels; the text mode in the 4:3 of nearest.
+    // The picture where the module's geometry puts it for the scale, in
+    // whole CSS pixels (the browser would snap it there, and resample it),
+    // but integer's whole factors, which are of the device's pixels; the
+    // canvas's own pixels the device's. The text mode in the 4:3 of nearest.
     layout() {
       if (!this.module) return;  // its geometry is the module's; nothing is shown before
       const ratio = window.devicePixelRatio || 1;
       this.layoutRatio = window.devicePixelRatio;
       const box = this.stage.getBoundingClientRect();
-      const width = Math.floor(box.width * ratio), height = Math.floor(box.height * ratio);
-      const pads = this.touchPads(box, ratio), gap = Math.round(PICTURE_GAP * ratio);
-      const place = scale => pictureAround(width, height, pads, gap, (w, h) => this.fit(scale, w, h));
+      const fitOf = scale => scale !== 'integer' ? (w, h) => this.fit(scale, w, h) : (w, h) => {
+        const r = this.fit(scale, Math.floor(w * ratio), Math.floor(h * ratio));
+        return { x: r.x / ratio, y: r.y / ratio, w: r.w / ratio, h: r.h / ratio };
+      };
+      const place = scale => pictureAround(Math.floor(box.width), Math.floor(box.height), this.touchPads(box),
+        PICTURE_GAP, fitOf(scale));
       const r = place(this.scale), t = place('nearest');
       for (const [element, at] of [[this.canvas, r], [this.beams, r], [this.textElement, t]]) {
-        element.style.left = at.x / ratio + 'px';
-        element.style.top = at.y / ratio + 'px';
-        element.style.width = at.w / ratio + 'px';
-        element.style.height = at.h / ratio + 'px';
+        element.style.left = at.x + 'px';
+        element.style.top = at.y + 'px';
+        element.style.width = at.w + 'px';
+        element.style.height = at.h + 'px';
       }
-      this.makeCanvas(r);
+      this.picture = { w: Math.max(Math.round(r.w * ratio), 1), h: Math.max(Math.round(r.h * ratio), 1) };
+      this.makeCanvas(this.picture);
       // The text mode's 80 x 25 cells fill the same 4:3.
-      this.textElement.style.fontSize = t.h / ratio / TEXT_ROWS / 1.2 + 'px';
-      this.textElement.style.lineHeight = t.h / ratio / TEXT_ROWS + 'px';
+      this.textElement.style.fontSize = t.h / TEXT_ROWS / 1.2 + 'px';
+      this.textElement.style.lineHeight = t.h / TEXT_ROWS + 'px';
       this.textElement.style.letterSpacing = '0px';
-      this.fitTextWidth(t.w / ratio);
+      this.fitTextWidth(t.w);
     }
 
-    // The canvas's own pixels for the scale at `r`: the screen's 320 x 200,
-    // which the browser scales to `r` nearest-neighbour (image-rendering:
-    // pixelated), so that a resize redraws nothing; for sharp the screen at
-    // whole factors, which it scales smoothly. Crt lays the beams over the
+    // The canvas's own pixels for the scale at `r`: the device's, or for
+    // sharp the screen's at whole factors. Crt lays the beams over the
     // nearest picture.
     makeCanvas(r) {
       const sharp = this.scale === 'sharp', module = this.module;
       this.factors = sharp ? [module._velmic_sharp_factor(r.w, SCREEN_W), module._velmic_sharp_factor(r.h, SCREEN_H)] : [1, 1];
       this.canvas.style.imageRendering = sharp ? 'auto' : 'pixelated';
-      const w = SCREEN_W * this.factors[0], h = SCREEN_H * this.factors[1];
-      if (this.canvas.width !== w || this.canvas.height !== h) {
+      const w = sharp ? SCREEN_W * this.factors[0] : r.w, h = sharp ? SCREEN_H * this.factors[1] : r.h;
+      if (this.canvas.width !== w || this.canvas.height !== h || this.drawnAs !== this.scale) {
         this.canvas.width = w;
         this.canvas.height = h;
-        this.repaint();
+        this.drawnAs = this.scale;
+        this.drawPicture(0, SCREEN_H);
       }
       this.beams.hidden = this.scale !== 'crt';
       if (!this.beams.hidden && this.beams.height !== r.h) this.drawBeams(r.h);
@@ -456,17 +474,14 @@
       this.scale = scale;
       this.scaleMenu.value = scale;
       this.layout();
-      this.repaint();
     }
 
-    // The touch buttons' pads in the stage's device pixels, where a touch
-    // screen shows them.
-    touchPads(box, ratio) {
+    // The touch buttons' pads in the stage, where a touch screen shows them.
+    touchPads(box) {
       if (getComputedStyle(this.touch).display === 'none') return [];
       return Array.from(this.touch.children, pad => {
         const r = pad.getBoundingClientRect();
-        const x = Math.floor((r.left - box.left) * ratio), y = Math.floor((r.top - box.top) * ratio);
-        return { x, y, w: Math.ceil((r.right - box.left) * ratio) - x, h: Math.ceil((r.bottom - box.top) * ratio) - y };
+        return { x: Math.floor(r.left - box.left), y: Math.floor(r.top - box.top), w: Math.ceil(r.width), h: Math.ceil(r.height) };
       });
     }
 
@@ -492,6 +507,8 @@
       this.again.hidden = true;
       this.pauseButton.hidden = false;
       this.saveButton.hidden = false;
+      this.screenshotButton.hidden = false;
+      this.recordButton.hidden = false;
       this.message.hidden = true;
       this.setPaused(false);
       this.stage.focus();
@@ -514,6 +531,8 @@
       this.state = code === 2 ? 'refused' : 'ended';
       this.again.hidden = this.state !== 'ended';
       this.pauseButton.hidden = true;
+      this.screenshotButton.hidden = true;
+      this.recordButton.hidden = true;
       this.saveButton.hidden = this.state !== 'ended';
       if (this.restartWanted) {
         this.restartWanted = false;
@@ -583,12 +602,96 @@
 
     saveKeys() {
       const text = this.sessionText();
-      if (!text) return;
+      if (text) this.download(text, `velmic-${this.variant}-keys.txt`, 'text/plain');
+    }
+
+    download(contents, name, type) {
       const link = document.createElement('a');
-      link.href = URL.createObjectURL(new Blob([text], { type: 'text/plain' }));
-      link.download = `velmic-${this.variant}-keys.txt`;
+      link.href = URL.createObjectURL(new Blob([contents], { type }));
+      link.download = name;
       link.click();
       setTimeout(() => URL.revokeObjectURL(link.href), 60_000);
+    }
+
+    // A capture's name, as the window names its own: the variant, the date
+    // and the time (velmic-a-2027-01-03-075912.png), and -2, -3, ... for
+    // more in the same second.
+    captureName() {
+      const d = new Date();
+      const stem = `velmic-${this.variant}-${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}-` +
+        two(d.getHours()) + two(d.getMinutes()) + two(d.getSeconds());
+      let name = stem + '.png';
+      for (let n = 2; this.captureNames.has(name); n++) name = `${stem}-${n}.png`;
+      this.captureNames.add(name);
+      return name;
+    }
+
+    // `bytes` in the module for `use`, which gets their address; freed after.
+    inModule(bytes, use) {
+      const at = this.copyToModule(bytes);
+      try { return use(at); } finally { this.module._free(at); }
+    }
+
+    // What the module handed out at `at` (its size at sizeOut), taken and
+    // freed.
+    fromModule(at) {
+      const bytes = this.module.HEAPU8.slice(at, at + this.module.HEAP32[this.sizeOut >> 2]);
+      this.module._free(at);
+      return bytes;
+    }
+
+    // The frame on the screen as an indexed PNG, as --screenshot writes it:
+    // the module's encoder filters its rows and puts the file together, the
+    // browser deflates between.
+    async screenshot() {
+      if (this.state !== 'running') return;
+      const name = this.captureName(), module = this.module;
+      const frame = this.shownBytes('frame', SCREEN_BYTES).slice(), palette = this.shownBytes('palette', 768).slice();
+      const rows = this.fromModule(this.inModule(frame, at => module._velmic_screenshot_rows(at, this.sizeOut)));
+      const deflated = await deflate(rows);
+      const png = this.fromModule(this.inModule(palette, p => this.inModule(deflated,
+        d => module._velmic_screenshot_png(p, d, deflated.length, this.sizeOut))));
+      this.download(png, name, 'image/png');
+      this.showStatus('Screenshot: ' + name);
+    }
+
+    // A recording of the frames shown from the next one on, until it is
+    // stopped or the run ends, as --record NAME.png writes it.
+    startOrStopRecording() {
+      if (this.recording) this.stopRecording();
+      else if (this.state === 'running') {
+        this.recording = { at: this.module._velmic_recording_start(), name: this.captureName(), frames: 0, deflations: [], failed: false };
+        this.showStatus('Recording: ' + this.recording.name);
+      }
+      this.recordButton.textContent = this.recording ? 'Stop recording' : 'Record';
+    }
+
+    record(indices, palette, top, end) {
+      const r = this.recording;
+      r.frames++;
+      if (!this.module._velmic_recording_add(r.at, indices, palette, top, end)) r.failed = true;
+    }
+
+    // The file once the browser has deflated every frame.
+    async stopRecording() {
+      const r = this.recording, module = this.module;
+      this.recording = null;
+      this.recordButton.textContent = 'Record';
+      let file = null;
+      try {
+        const deflated = await Promise.all(r.deflations);
+        deflated.forEach((bytes, frame) => this.inModule(bytes, at => module._velmic_recording_deflated(r.at, frame, at, bytes.length)));
+        const at = r.failed ? 0 : module._velmic_recording_finish(r.at, this.sizeOut);
+        if (at) file = this.fromModule(at);
+      } finally {
+        module._velmic_recording_end(r.at);
+      }
+      if (!file) {
+        this.showStatus(r.frames ? 'No recording: it could not be encoded' : 'No recording: no frame was shown while it ran');
+        return;
+      }
+      this.download(file, r.name, 'image/png');
+      this.showStatus(`Recorded ${r.frames} frame${r.frames === 1 ? '' : 's'}: ${r.name}`);
     }
 
     // A key file to replay: read by the module as --keys @FILE reads one,
@@ -630,6 +733,15 @@
           return;
         }
         if (this.state !== 'running') return;
+        // The capture keys, which the program never sees (its keystroke
+        // check drops F12 in every form): F12 alone is the browser's.
+        if (event.code === 'F12' && event.altKey !== event.shiftKey && !event.ctrlKey && !event.metaKey) {
+          event.preventDefault();
+          if (event.repeat) return;
+          if (event.altKey) this.screenshot();
+          else this.startOrStopRecording();
+          return;
+        }
         this.press(event.code, event);
         // No scrolling, no find-as-you-type; the browser's shortcuts and
         // function keys stay the browser's.
@@ -643,6 +755,14 @@
       });
       this.saveButton.addEventListener('click', () => {
         this.saveKeys();
+        this.stage.focus();
+      });
+      this.screenshotButton.addEventListener('click', () => {
+        this.screenshot();
+        this.stage.focus();
+      });
+      this.recordButton.addEventListener('click', () => {
+        this.startOrStopRecording();
         this.stage.focus();
       });
       const keyFile = document.getElementById('key-file');
@@ -726,6 +846,7 @@
         get keyFile() { return page.keyFile + page.keyFileHeld; },
         get pacing() { return page.pacing; },
         get scale() { return page.scale; },
+        get pictureSize() { return page.picture; },  // in device pixels
         // The module's geometry, for the tests' references: in device pixels.
         geometry: {
           rect: (scale, width, height) => page.fit(scale, width, height),
@@ -737,6 +858,7 @@
         get report() { return page.report; },
         get exitCode() { return page.exitCode; },
         get paused() { return page.paused; },
+        get recording() { return page.recording !== null; },
         get held() { return page.isHeld; },
         get textLines() { return page.text.lines(); },
         get message() { return page.message.hidden ? '' : page.message.textContent; },
@@ -766,6 +888,7 @@
   createVelmic({ page }).then(module => {
     page.module = module;
     page.fitOut = module._malloc(16);  // x, y, w, h of the module's fit, and the like
+    page.sizeOut = module._malloc(4);  // the size of what the module hands out
     page.layout();
     page.run();
     if (!oneFile) keepForOffline();

@@ -68,13 +68,19 @@ void Kamera::project_all(const PUNKT3D* src, PUNKT2D* dst, int n) {
       for (int k = 0; k < VERTEX_LANES; ++k) last_from[k] = from[std::min(k, count - 1)];
       from = last_from, to = last_to;
     }
-    const unsigned sure = wide->project_eight(camera, from, to);
-    for (int k = 0; k < count; ++k) {
-      if (sure >> k & 1) {
-        XX = to[k].x;
-        YY = to[k].y;
-      } else {
-        CAMERA(from[k], to[k]);
+    const unsigned all = (1u << count) - 1;
+    const unsigned sure = wide->project_eight(camera, from, to) & all;
+    if (sure == all) {  // nearly always: XX, YY as the last point leaves them
+      XX = to[count - 1].x;
+      YY = to[count - 1].y;
+    } else {
+      for (int k = 0; k < count; ++k) {
+        if (sure >> k & 1) {
+          XX = to[k].x;
+          YY = to[k].y;
+        } else {
+          CAMERA(from[k], to[k]);
+        }
       }
     }
     if (to == last_to) std::copy_n(last_to, count, dst + first);

@@ -67,7 +67,7 @@ struct Kernels {
                               int32_t (&rounded)[VERTEX_LANES]);
   // CAMERA of src[0..7]: a bit for each point sure to be in front of the
   // eye with exactly CAMERA's screen position, which is then in dst; the
-  // others are left for CAMERA.
+  // others are for CAMERA (dst[0..7] is written whole: theirs hold 0).
   unsigned (*project_eight)(const CameraBasis& camera, const PUNKT3D* src, PUNKT2D* dst);
   // ROTACJAX's three turns of points[0..n): (y, z), then (x, z), then
   // (x, y), each (u, v) to (u c - v s, u s + v c) with c[i], s[i] the

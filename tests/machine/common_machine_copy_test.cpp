@@ -11,20 +11,13 @@
 #include "machine/common/machine.h"
 #include "machine/common/options.h"
 #include "machine/headless/headless.h"
+#include "quiet_sources.h"
 
 namespace velmic {
 namespace {
 
-class NoTicks final : public TickSource {
- public:
-  TickVector get() const override { return {}; }
-  void set(TickVector) override {}
-};
-
-class NoBreaks final : public BreakSource {
- public:
-  bool requested() override { return false; }
-};
+using test::NoBreaks;
+using test::NoTicks;
 
 // What each row of the screen holds after a frame of all 1s and then,
 // after `before`, a frame of all 2s.

@@ -64,13 +64,24 @@ TEST(FailedFiles, UnwritablePathsAreRefusedBeforeDrawing) {
 TEST(FailedFiles, FullDeviceIsOneLineAndExitTwo) {
   const std::vector<std::string> options = file_options();
   ASSERT_GE(options.size(), 4u) << "--dump, --screenshot, --record and --save-keys name files";
+  const std::string full = test::full_device("full");  // never the system's /dev/full
   for (const std::string& option : options) {
-    const auto r = run_process(VELMIC_A_PATH, {"--headless", "--frames", "20", "--keys", KEYS, option, "/dev/full"});
+    const auto r = run_process(VELMIC_A_PATH, {"--headless", "--frames", "20", "--keys", KEYS, option, full});
     EXPECT_EQ(r.exit_code, 2) << option;
     EXPECT_TRUE(std::regex_match(r.out, test::REPORT)) << option << ": the run ends normally, with its report";
     EXPECT_EQ(lines(r.err), 1) << option << ": " << r.err;
-    EXPECT_EQ(r.err.rfind("velmic-a: /dev/full: ", 0), 0u) << option << ": " << r.err;
+    EXPECT_EQ(r.err.rfind("velmic-a: " + full + ": ", 0), 0u) << option << ": " << r.err;
   }
+}
+
+// What a faulty program can write in a test is bounded: every process the
+// tests start inherits a file-size limit (see tests/support/run_process).
+TEST(FailedFiles, TheTestsBoundWhatAProgramWrites) {
+  ASSERT_TRUE(test::file_size_limited());
+  const auto r = run_process("/bin/sh", {"-c", "ulimit -f"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_NE(r.out, "unlimited\n");
+  EXPECT_LE(std::stoull(r.out), 512ull * 1024 * 1024 / 512) << "blocks of 512 bytes";
 }
 
 // 150 keys, one a frame: a key file of more than 512 bytes.

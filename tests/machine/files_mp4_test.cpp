@@ -29,7 +29,7 @@ std::map<std::string, std::string> probe(const std::string& path) {
   const auto r = run_process("/usr/bin/ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0",
                                                    "-show_entries",
                                                    "stream=codec_name,width,height,r_frame_rate,time_base,"
-                                                   "nb_read_frames,duration,pix_fmt",
+                                                   "nb_read_frames,duration,pix_fmt,color_space,color_range",
                                                    "-of", "default=nw=1", path});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   std::map<std::string, std::string> fields;
@@ -69,6 +69,10 @@ TEST(Mp4, RunHasEveryFrameAtTheOriginalRate) {
     auto fields = probe(mp4);
     EXPECT_EQ(fields["codec_name"], "h264");
     EXPECT_EQ(fields["pix_fmt"], "yuv420p");
+    // The matrix and range swscale converted with, said in the stream: a
+    // browser reads an untagged 720-line video as BT.709.
+    EXPECT_EQ(fields["color_space"], "smpte170m");
+    EXPECT_EQ(fields["color_range"], "tv");
     EXPECT_EQ(fields["width"], std::to_string(size.width));
     EXPECT_EQ(fields["height"], std::to_string(size.height));
     EXPECT_EQ(fields["r_frame_rate"], "35043/500");
@@ -78,12 +82,15 @@ TEST(Mp4, RunHasEveryFrameAtTheOriginalRate) {
     // Lossy, but each decoded frame near the frame shown: a wrong palette,
     // scale or place is far off.
     std::string error;
-    const std::vector<Pixels> decoded = decode_with_ffmpeg(mp4, size, error);
-    ASSERT_EQ(decoded.size(), static_cast<size_t>(c.frames)) << error;
+    const auto frames_count = static_cast<size_t>(c.frames);
+    const std::vector<size_t> picked{0, frames_count / 2, frames_count - 1};
+    const std::vector<Pixels> decoded = decode_with_ffmpeg(mp4, size, error, picked);
+    ASSERT_EQ(decoded.size(), picked.size()) << error;
     const std::vector<Pixels> frames = frames_of(read_file(dump));
     const Rgb8 palette = scaled(palette_of(c.variant));
-    for (size_t f : {size_t{0}, decoded.size() / 2, decoded.size() - 1})
-      EXPECT_GT(psnr(decoded[f], colours_of(at_size(frames[f], size), palette)), c.least_db) << "frame " << f + 1;
+    for (size_t k = 0; k < picked.size(); ++k)
+      EXPECT_GT(psnr(decoded[k], colours_of(at_size(frames[picked[k]], size), palette)), c.least_db)
+          << "frame " << picked[k] + 1;
   }
 }
 

@@ -5,13 +5,18 @@
 // --save-keys writes; the end is the program's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "dumps.h"
+#include "image_files.h"
 #include "machine/common/pixels.h"
+#include "machine/files/zlib_deflater.h"
+#include "machine/page/page_captures.h"
 #include "machine/page/page_main.h"
 #include "report.h"
 #include "run_process.h"
@@ -40,6 +45,7 @@ struct PageState {
   std::vector<test::KeyAt> typed_keys;
   std::string key_file, held_lines, out, refused, key_file_error = "not asked";
   std::vector<int> exit_codes;
+  std::vector<std::pair<uint32_t, std::vector<uint8_t>>> to_deflate;  // a recording's, in the order asked
   std::vector<PressAt> presses;
   size_t next_press = 0;
   uint64_t break_after;
@@ -76,6 +82,9 @@ void PageCalls::refuse(const std::string& message, const std::string& parameters
   state_.refused = message + " | " + parameters;
 }
 void PageCalls::key_file_read(const std::string& error) { state_.key_file_error = error; }
+void PageCalls::deflate(uint32_t frame, const uint8_t* rows, size_t size) {
+  state_.to_deflate.push_back({frame, std::vector<uint8_t>(rows, rows + size)});
+}
 
 namespace {
 
@@ -186,6 +195,72 @@ TEST(PageRun, AKeyFileIsCheckedBeforeARun) {
   EXPECT_EQ(page.key_file_error, "");
   recorded_check(page, "3:4B\n\x1b[2J\n");
   EXPECT_EQ(page.key_file_error, "line 2: not FRAME:SCANCODE");
+}
+
+// The frames of a native run as pictures, each saying the rows that
+// changed since the one before.
+std::vector<Picture> pictures_of_run(size_t count) {
+  const std::vector<test::Pixels> frames = test::headless_frames(VELMIC_A_PATH, count, {{5, 0x4B}, {9, 0x48}});
+  std::vector<Picture> pictures(frames.size());
+  for (size_t n = 0; n < frames.size(); ++n) {
+    std::copy(frames[n].begin(), frames[n].end(), pictures[n].pixels.begin());
+    pictures[n].palette = palette_of(Variant::A);
+    pictures[n].frame = n + 1;
+    int top = SCREEN_H, end = 0;
+    for (int y = 0; y < SCREEN_H && n > 0; ++y) {
+      if (std::memcmp(&frames[n][static_cast<size_t>(y) * SCREEN_W], &frames[n - 1][static_cast<size_t>(y) * SCREEN_W], SCREEN_W) == 0) continue;
+      top = std::min(top, y);
+      end = y + 1;
+    }
+    pictures[n].changed = n == 0 ? ScreenRect::whole() : top < end ? ScreenRect::rows(top, end) : ScreenRect{};
+  }
+  return pictures;
+}
+
+// The page's recording hands its rows out and takes them back deflated, in
+// any order (the browser's compressions end when they end): the file is
+// the one the native programs' encoder writes for the same frames, once
+// every frame is back, and none before.
+TEST(PageCaptures, ARecordingIsTheNativeEncodersFile) {
+  const std::vector<Picture> pictures = pictures_of_run(30);
+  ZlibDeflater zlib;
+  ApngEncoder native(zlib);
+  PageState record;
+  PageCalls calls(record);
+  PageRecording page(calls);
+  std::string error;
+  for (const Picture& p : pictures) {
+    ASSERT_TRUE(native.add(p, error)) << error;
+    ASSERT_TRUE(page.add(p)) << page.error();
+  }
+  ASSERT_EQ(record.to_deflate.size(), native.frames_written());
+  std::vector<uint8_t> expected, made;
+  ASSERT_TRUE(native.finish(expected));
+  for (auto it = record.to_deflate.rbegin(); it != record.to_deflate.rend(); ++it) {
+    EXPECT_FALSE(page.finish(made)) << "finished with frame " << it->first << " still out";
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(zlib.deflate(it->first, it->second, bytes, error)) << error;
+    page.deflated(it->first, std::move(bytes));
+  }
+  ASSERT_TRUE(page.finish(made));
+  EXPECT_EQ(made, expected);
+}
+
+// The page's screenshot, its rows deflated (here by zlib), is an indexed
+// PNG of the frame in its palette, as --screenshot writes one.
+TEST(PageCaptures, AScreenshotIsTheFrameInItsPalette) {
+  const Picture shown = pictures_of_run(12).back();
+  ZlibDeflater zlib;
+  std::vector<uint8_t> deflated;
+  std::string error;
+  ASSERT_TRUE(zlib.deflate(0, screenshot_rows(shown.pixels), deflated, error)) << error;
+  const std::vector<uint8_t> png = still_png(shown.palette, {}, deflated);
+  const std::string path = test::fresh_path("page-screenshot.png");
+  FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(std::fwrite(png.data(), 1, png.size(), file), png.size());
+  std::fclose(file);
+  test::expect_png_of(path, test::Pixels(shown.pixels.begin(), shown.pixels.end()), test::scaled(shown.palette));
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST(SoftScaler, EachScaleDrawsWhatItsRuleSays) {
       Canvas canvas(w + 6, h + 4);
       SoftScaler scaler;
       const FitRect where{3, 2, w, h};
-      const FitRect drawn = scaler.draw(scale, picture, expanded, all, ScreenRect::whole(), where, canvas.target());
+      const FitRect drawn = scaler.draw(scale, expanded, all, ScreenRect::whole(), where, canvas.target());
       EXPECT_EQ(drawn, where) << static_cast<int>(scale) << " at " << w << "x" << h;
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -97,10 +97,10 @@ TEST(SoftScaler, RedrawingTheChangedPartEqualsDrawingItAll) {
       auto expanded = expanded_of(before, colours);
       Canvas partly(w, h), whole(w, h);
       SoftScaler a, b;
-      a.draw(scale, before, expanded, all, ScreenRect::whole(), {0, 0, w, h}, partly.target());
+      a.draw(scale, expanded, all, ScreenRect::whole(), {0, 0, w, h}, partly.target());
       const ScreenRect box = expand_changes(after, ScreenRect::rows(block.y0, block.y1), colours, expanded, changed);
-      const FitRect drawn = a.draw(scale, after, expanded, changed, box, {0, 0, w, h}, partly.target());
-      b.draw(scale, after, expanded, all, ScreenRect::whole(), {0, 0, w, h}, whole.target());
+      const FitRect drawn = a.draw(scale, expanded, changed, box, {0, 0, w, h}, partly.target());
+      b.draw(scale, expanded, all, ScreenRect::whole(), {0, 0, w, h}, whole.target());
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
           ASSERT_EQ(partly.at(x, y), whole.at(x, y)) << "scale " << static_cast<int>(scale) << ", pixel " << x << "," << y;
@@ -108,7 +108,7 @@ TEST(SoftScaler, RedrawingTheChangedPartEqualsDrawingItAll) {
       // what the redraw says it drew.
       Canvas old(w, h);
       SoftScaler c;
-      c.draw(scale, before, expanded_of(before, colours), all, ScreenRect::whole(), {0, 0, w, h}, old.target());
+      c.draw(scale, expanded_of(before, colours), all, ScreenRect::whole(), {0, 0, w, h}, old.target());
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
           if (old.at(x, y) == whole.at(x, y)) continue;

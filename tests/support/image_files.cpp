@@ -224,10 +224,17 @@ std::optional<Animation> decode_with_pil(const std::string& path, std::string& e
   return a;
 }
 
-std::vector<Pixels> decode_with_ffmpeg(const std::string& path, Size size, std::string& error) {
+std::vector<Pixels> decode_with_ffmpeg(const std::string& path, Size size, std::string& error,
+                                       const std::vector<size_t>& only) {
   const std::string out = path + ".ffmpeg";
-  const auto r = run_process("/usr/bin/ffmpeg", {"-v", "error", "-y", "-i", path, "-fps_mode", "passthrough", "-f",
-                                                  "rawvideo", "-pix_fmt", "rgb24", out});
+  std::vector<std::string> args{"-v", "error", "-y", "-i", path, "-fps_mode", "passthrough"};
+  if (!only.empty()) {
+    std::string select = "select=";
+    for (size_t n : only) select += (select.size() > 7 ? "+" : "") + std::string("eq(n\\,") + std::to_string(n) + ")";
+    args.insert(args.end(), {"-vf", select});
+  }
+  args.insert(args.end(), {"-f", "rawvideo", "-pix_fmt", "rgb24", out});
+  const auto r = run_process("/usr/bin/ffmpeg", args);
   const std::string bytes = read_file(out);
   std::remove(out.c_str());
   const size_t frame = 3 * static_cast<size_t>(size.width) * static_cast<size_t>(size.height);

@@ -75,7 +75,10 @@ std::optional<Animation> decode_with_pil(const std::string& path, std::string& e
 // indices of an animated PNG): a second decoder, stricter than PIL about
 // the first frame covering the image. Empty, with `error` set, when it
 // cannot.
-std::vector<Pixels> decode_with_ffmpeg(const std::string& path, Size size, std::string& error);
+// Only the frames numbered (from 0) in `only`, when it names any: a long
+// video at 960 x 720 decodes to more than a test should write.
+std::vector<Pixels> decode_with_ffmpeg(const std::string& path, Size size, std::string& error,
+                                       const std::vector<size_t>& only = {});
 
 // Each index of `frame` as its colour in `palette`.
 Pixels colours_of(const Pixels& frame, const Rgb8& palette);

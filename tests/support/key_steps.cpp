@@ -42,6 +42,32 @@ std::string explain_by_key_steps(const std::string& program, const std::vector<P
   return "";
 }
 
+std::string explain_by_steps_in_order(const std::string& program, const std::vector<Pixels>& shown,
+                                      const std::vector<uint8_t>& scans,
+                                      const std::function<Pixels(const Pixels&)>& as_shown,
+                                      std::vector<KeyAt>& steps) {
+  steps.clear();
+  std::vector<Pixels> expected;
+  const auto run = [&] {
+    expected = headless_frames(program, shown.size(), steps);
+    for (Pixels& frame : expected) frame = as_shown(frame);
+    return expected.size() == shown.size();
+  };
+  const std::string short_run = "the headless program did not give " + std::to_string(shown.size()) + " frames";
+  if (!run()) return short_run;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    if (shown[i] == expected[i]) continue;
+    const std::string frame = "frame " + std::to_string(i + 1);
+    if (steps.size() == scans.size()) return frame + " changed after the last key's step";
+    steps.emplace_back(i, scans[steps.size()]);  // seen after frame i, so frame i + 1 shows it
+    if (!run()) return short_run;
+    if (shown[i] != expected[i]) return frame + " is not the step of key " + std::to_string(steps.size());
+  }
+  if (steps.size() != scans.size())
+    return std::to_string(steps.size()) + " of the " + std::to_string(scans.size()) + " keys took a step";
+  return "";
+}
+
 void expect_marker_moved_left(const Pixels& before, const Pixels& after) {
   const auto centre = 100 * SCREEN_W + 160;
   EXPECT_EQ(before[centre], 255);

@@ -4,6 +4,7 @@
 // frame exactly.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,17 @@ struct KeyPhase {
 // what is wrong.
 std::string explain_by_key_steps(const std::string& program, const std::vector<Pixels>& shown,
                                  std::vector<KeyPhase>& phases);
+
+// Frames a program showed while keys were typed one at a time, each after
+// the step of the one before had shown: in order, each changed frame must
+// be the step of the next of `scans`, taken at that frame, and every key
+// must have taken one. `as_shown` turns a frame of the headless program's
+// palette indices into what `shown` holds. "" when it is so, else what is
+// wrong; `steps` gets the keys found, as --keys takes them.
+std::string explain_by_steps_in_order(const std::string& program, const std::vector<Pixels>& shown,
+                                      const std::vector<uint8_t>& scans,
+                                      const std::function<Pixels(const Pixels&)>& as_shown,
+                                      std::vector<KeyAt>& steps);
 
 // The light's marker (colour 255), at the screen's centre in `before`, has
 // moved left along its row (100) in `after`: what Left does first.

@@ -4,11 +4,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +20,54 @@
 extern char** environ;
 
 namespace velmic::test {
+
+namespace {
+
+// No process of the tests (this one, and every one it starts: they inherit
+// the limit) writes a regular file past this, so that a faulty program that
+// writes for ever fails (EFBIG, SIGXFSZ) instead of filling the disk. The
+// largest file a test writes is a few tens of megabytes.
+constexpr rlim_t FILE_SIZE_LIMIT = rlim_t{512} << 20;
+
+[[maybe_unused]] const bool file_size_bounded = [] {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur <= FILE_SIZE_LIMIT) return true;
+  limit.rlim_cur = FILE_SIZE_LIMIT;
+  return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}();
+
+// This run's test folder, removed with everything in it when the process
+// ends (VELMIC_KEEP_TEST_FILES set keeps it, and names it on standard
+// error). A child made by fork() that ends through exit() leaves it alone.
+class TestFolder {
+ public:
+  TestFolder() : owner_(getpid()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "velmic-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~TestFolder() {
+    if (getpid() != owner_ || path_.empty()) return;
+    const char* keep = std::getenv("VELMIC_KEEP_TEST_FILES");
+    if (keep && *keep) {
+      std::fprintf(stderr, "test files kept in %s\n", path_.c_str());
+      return;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TestFolder(const TestFolder&) = delete;
+  TestFolder& operator=(const TestFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  pid_t owner_;
+  std::filesystem::path path_;
+};
+
+}  // namespace
+
+bool file_size_limited() { return file_size_bounded; }
 
 ProcessResult run_process(const std::string& path, const std::vector<std::string>& args, int timeout_ms,
                           int signal, int signal_after_ms) {
@@ -94,7 +144,13 @@ void init_unblocked_attributes(posix_spawnattr_t& attr) {
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+  // And the signals the program handles as the system gives them, whatever
+  // the test (or what started it) ignores.
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGALRM}) sigaddset(&defaults, number);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 }
 
 SpawnStrings::SpawnStrings(std::vector<std::string> strings) : strings_(std::move(strings)) {
@@ -116,11 +172,8 @@ std::string quoted(const std::vector<std::string>& args) {
 }
 
 std::string temp_path(const std::string& name) {
-  static const std::filesystem::path dir = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velmic-test-XXXXXX").string();
-    return std::filesystem::path(mkdtemp(pattern.data()));
-  }();
-  return (dir / name).string();
+  static const TestFolder folder;
+  return (folder.path() / name).string();
 }
 
 std::string fresh_path(const std::string& name) {

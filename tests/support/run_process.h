@@ -29,7 +29,8 @@ ProcessResult run_process(const std::string& path, const std::vector<std::string
                           const std::vector<SignalAt>& signals);
 
 // Spawn attributes that give the child an empty signal mask, whatever the
-// test thread blocks (the program must see its break signals).
+// test thread blocks (the program must see its break signals), and the
+// default actions of the signals the program takes care of.
 void init_unblocked_attributes(posix_spawnattr_t& attr);
 
 // What posix_spawn takes: the strings given as C strings, a null after the
@@ -45,10 +46,16 @@ class SpawnStrings {
   std::vector<char*> pointers_;
 };
 
+// Whether this process and those it starts write no regular file of more
+// than 512 MiB (RLIMIT_FSIZE, set when the tests start).
+bool file_size_limited();
+
 // The arguments each in single quotes, for a failure's message.
 std::string quoted(const std::vector<std::string>& args);
 
-std::string temp_path(const std::string& name);  // a path in this run's test folder
+// A path in this run's test folder (in TMPDIR), which is removed when the
+// test process ends.
+std::string temp_path(const std::string& name);
 std::string fresh_path(const std::string& name);  // the same, with nothing at it yet
 std::string read_file(const std::string& path);   // the whole file, "" if none
 

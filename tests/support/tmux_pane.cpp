@@ -26,7 +26,9 @@ std::string quoted(const std::string& s) {
 
 Tmux::Tmux() {
   static int serial = 0;
-  socket_ = "velmic-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+  // In the test folder, not tmux's own (/tmp/tmux-UID): a server that leaves
+  // its socket behind leaves it where the folder's removal takes it.
+  socket_ = temp_path("tmux-" + std::to_string(++serial));
 }
 
 Tmux::~Tmux() { kill_server(); }
@@ -46,7 +48,7 @@ bool Tmux::start(int cols, int rows, const std::string& command, std::string& wh
 }
 
 ProcessResult Tmux::run(std::vector<std::string> args) {
-  args.insert(args.begin(), {"-L", socket_});
+  args.insert(args.begin(), {"-S", socket_});
   return run_process(path_, args, 20000);
 }
 

@@ -1,5 +1,8 @@
 #include "written_files.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -10,6 +13,24 @@ namespace velmic::test {
 std::string written(const std::string& name, const std::string& text) {
   const std::string path = fresh_path(name);
   std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+std::string full_device(const std::string& name) {
+  const std::string path = fresh_path(name);
+  struct stat full {};
+  if (stat("/dev/full", &full) == 0 && mknod(path.c_str(), S_IFCHR | 0666, full.st_rdev) == 0) {
+    // A file system mounted nodev has the node but will not open it.
+    if (std::ofstream(path).is_open()) return path;
+    std::filesystem::remove(path);
+  }
+  std::filesystem::create_symlink("/dev/full", path);
+  return path;
+}
+
+std::string own_fifo(const std::string& name) {
+  const std::string path = fresh_path(name);
+  mkfifo(path.c_str(), 0600);
   return path;
 }
 

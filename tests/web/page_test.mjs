@@ -70,9 +70,8 @@ describe('the same pixels on the canvas', () => {
 
       const [x0, y0, w, h] = shown.rect.map(v => Math.round(v * scale));
       const [stageW, stageH] = shown.stage.map(v => Math.round(v * scale));
-      // The screen's own pixels, scaled by the browser to the device's: the
-      // largest 4:3 that fits, centred.
-      assert.deepEqual(shown.backing, [SCREEN_W, SCREEN_H]);
+      // Drawn at the device's pixels, the largest 4:3 that fits, centred.
+      assert.deepEqual(shown.backing, [w, h]);
       assert.ok(Math.abs(w * 3 - h * 4) <= 4, `${w} x ${h} is not 4:3`);
       assert.ok(w === stageW || h === stageH, `${w} x ${h} does not fill ${stageW} x ${stageH}`);
       assert.ok(Math.abs(x0 - (stageW - w) / 2) <= 1 && Math.abs(y0 - (stageH - h) / 2) <= 1);

@@ -59,17 +59,26 @@ describe('each scale draws what the module\'s geometry says', () => {
           const box = document.getElementById('stage').getBoundingClientRect();
           const ratio = devicePixelRatio;
           const w = Math.floor(box.width * ratio), h = Math.floor(box.height * ratio);
-          const g = velmic.geometry, rect = g.rect(s, w, h);
+          // The place the page gave it (the module's, of whole CSS pixels),
+          // and its size as the module works it out for those.
+          const c = document.getElementById('picture').getBoundingClientRect();
+          const g = velmic.geometry, size = velmic.pictureSize;
+          const rect = { x: Math.round(c.left * ratio), y: Math.round(c.top * ratio), w: size.w, h: size.h };
+          const fitted = g.rect(s, s === 'integer' ? w : w / ratio, s === 'integer' ? h : h / ratio);
           const fx = g.sharpFactor(rect.w, 320), fy = g.sharpFactor(rect.h, 200);
           const taps = {
             x: Array.from({ length: rect.w }, (_, i) => g.sharpTap(i, rect.w, 320, fx)),
             y: Array.from({ length: rect.h }, (_, j) => g.sharpTap(j, rect.h, 200, fy)),
           };
           const beams = Array.from({ length: rect.h }, (_, j) => g.beamLevel(j, rect.h));
-          return { stage: [box.left * ratio, box.top * ratio, w, h], rect, taps, beams,
+          return { stage: [box.left * ratio, box.top * ratio, w, h], rect, taps, beams, fitted, ratio,
                    frame: velmic.lastFrame(), palette: velmic.palette(), scale: velmic.scale };
         }, scale);
         assert.equal(shown.scale, scale);
+        // The module's place for it, in device pixels (integer) or in CSS pixels.
+        const k = scale === 'integer' ? 1 : shown.ratio;
+        assert.deepEqual([shown.fitted.x, shown.fitted.y, shown.fitted.w, shown.fitted.h].map(v => Math.round(v * k)),
+          [shown.rect.x, shown.rect.y, shown.rect.w, shown.rect.h]);
         const frame = nativeFrames('b', ['--frames', String(PAUSE_AT), '--keys', KEY_SCRIPT])[PAUSE_AT - 1];
         assert.deepEqual(shown.frame, Array.from(frame));
         const colourAt = (col, row) => [0, 1, 2].map(c => dacTo8bit(shown.palette[3 * frame[row * SCREEN_W + col] + c]));
@@ -108,13 +117,15 @@ test('the scale menu rescales the run on the screen, and the address keeps it', 
                beams: getComputedStyle(beams).display !== 'none', width: Math.round(canvas.getBoundingClientRect().width) };
     }));
   }
-  // 800 x 560 or so of stage: crt at 4:3 with its beams, integer at 2 x 2
-  // (640 x 400), sharp from the screen at 2 x 2.
-  assert.deepEqual(seen.map(({ width, ...rest }) => rest), [
-    { scale: 'crt', runs: 1, search: '?frames=100000&scale=crt', canvas: [320, 200], beams: true },
-    { scale: 'integer', runs: 1, search: '?frames=100000&scale=integer', canvas: [320, 200], beams: false },
-    { scale: 'sharp', runs: 1, search: '?frames=100000', canvas: [640, 400], beams: false },
+  // 800 x 530 or so of stage: crt at 4:3 with its beams, drawn at the
+  // device's pixels; integer at 2 x 2 (640 x 400); sharp from the screen
+  // at 2 x 2.
+  assert.deepEqual(seen.map(({ width, canvas, ...rest }) => rest), [
+    { scale: 'crt', runs: 1, search: '?frames=100000&scale=crt', beams: true },
+    { scale: 'integer', runs: 1, search: '?frames=100000&scale=integer', beams: false },
+    { scale: 'sharp', runs: 1, search: '?frames=100000', beams: false },
   ]);
+  assert.deepEqual(seen.map(s => s.canvas), [[seen[0].width, Math.round(seen[0].width * 3 / 4)], [640, 400], [640, 400]]);
   assert.equal(seen[1].width, 640);
   assert.ok(seen[0].width > 640 && seen[0].width === seen[2].width, `${seen.map(s => s.width)}`);
   assert.deepEqual(page.errors, []);

@@ -1,6 +1,7 @@
 #include "machine/files/apng_encoder.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "machine/common/pixels.h"
@@ -10,25 +11,35 @@ namespace velmic {
 namespace {
 
 constexpr uint32_t MAX_PERIODS = 65535 / ApngEncoder::DELAY_NUM;  // what a 16-bit delay holds
-constexpr size_t CONTROL_BYTES = 26;                               // an fcTL chunk's data
 
+// Big-endian, as PNG's numbers are. (One insert: a push_back a byte is
+// four copies of the vector's growth in the page's module.)
 void put32(std::vector<uint8_t>& out, uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+  const uint8_t bytes[] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
+                           static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+  out.insert(out.end(), bytes, bytes + 4);
 }
 void put16(std::vector<uint8_t>& out, uint32_t value) {
-  out.push_back(static_cast<uint8_t>(value >> 8));
-  out.push_back(static_cast<uint8_t>(value));
+  const uint8_t bytes[] = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+  out.insert(out.end(), bytes, bytes + 2);
 }
 
-uint32_t crc_of(const uint8_t* data, size_t size) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  while (size > 0) {  // zlib takes at most a uInt at once
-    const uInt part = static_cast<uInt>(std::min<size_t>(size, 1u << 30));
-    crc = crc32(crc, data, part);
-    data += part;
-    size -= part;
+// CRC-32 (ISO 3309), as PNG's chunks take it; a table of its own, as the
+// page's module has no zlib.
+constexpr std::array<uint32_t, 256> CRC_TABLE = [] {
+  std::array<uint32_t, 256> table{};
+  for (uint32_t n = 0; n < 256; ++n) {
+    uint32_t c = n;
+    for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    table[n] = c;
   }
-  return static_cast<uint32_t>(crc);
+  return table;
+}();
+
+uint32_t crc_of(const uint8_t* data, size_t size) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) c = CRC_TABLE[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
 }
 
 // A chunk: its length, its type, `prefix` (a sequence number) if any, the
@@ -37,7 +48,8 @@ void put_chunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data,
                const uint32_t* prefix = nullptr) {
   put32(out, static_cast<uint32_t>(size + (prefix ? 4 : 0)));
   const size_t from = out.size();
-  out.insert(out.end(), type, type + 4);
+  const auto* name = reinterpret_cast<const uint8_t*>(type);
+  out.insert(out.end(), name, name + 4);
   if (prefix) put32(out, *prefix);
   out.insert(out.end(), data, data + size);
   put32(out, crc_of(out.data() + from, out.size() - from));
@@ -69,21 +81,67 @@ void filter_row(int type, const uint8_t* row, const uint8_t* prior, size_t width
   }
 }
 
+// The signature, and the header of `size` palette indices.
+void put_header(std::vector<uint8_t>& out, CaptureSize size) {
+  static const uint8_t SIGNATURE[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  out.insert(out.end(), SIGNATURE, SIGNATURE + sizeof SIGNATURE);
+  std::vector<uint8_t> data;
+  put32(data, static_cast<uint32_t>(size.width));
+  put32(data, static_cast<uint32_t>(size.height));
+  data.insert(data.end(), {8, 3, 0, 0, 0});  // 8 bits of palette index, deflate, adaptive filters, not interlaced
+  put_chunk(out, "IHDR", data);
+}
+
+void put_palette(std::vector<uint8_t>& out, Palette palette) {
+  std::vector<uint8_t> data(palette.size());
+  std::transform(palette.begin(), palette.end(), data.begin(), dac_to_8bit);
+  put_chunk(out, "PLTE", data);
+}
+
 }  // namespace
 
-ApngEncoder::ApngEncoder(CaptureSize size)
-    : size_(size), shown_(size.pixels()), incoming_(size.pixels()) {}
-
-ApngEncoder::~ApngEncoder() {
-  if (zlib_ready_) deflateEnd(&zlib_);
+void png_filter_rows(const uint8_t* pixels, int width, ScreenRect box, std::vector<uint8_t>& out) {
+  const size_t w = static_cast<size_t>(box.width());
+  out.resize(static_cast<size_t>(box.height()) * (w + 1));
+  std::array<std::vector<uint8_t>, 5> tried;
+  for (auto& t : tried) t.resize(w);
+  const std::vector<uint8_t> zeros(w, 0);  // above the box's first row, as a PNG decoder sees it
+  uint8_t* to = out.data();
+  for (int y = box.y0; y < box.y1; ++y, to += w + 1) {
+    const uint8_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(box.x0);
+    const uint8_t* prior = y == box.y0 ? zeros.data() : row - width;
+    std::copy_n(row, w, tried[0].begin());
+    int best = 0;
+    uint32_t least = residue(row, w);
+    for (int type = 1; type < 5; ++type) {
+      filter_row(type, row, prior, w, tried[static_cast<size_t>(type)].data());
+      const uint32_t r = residue(tried[static_cast<size_t>(type)].data(), w);
+      if (r < least) least = r, best = type;
+    }
+    to[0] = static_cast<uint8_t>(best);
+    std::copy_n(tried[static_cast<size_t>(best)].begin(), w, to + 1);
+  }
 }
+
+std::vector<uint8_t> still_png(Palette palette, CaptureSize size, const std::vector<uint8_t>& deflated) {
+  std::vector<uint8_t> out;
+  put_header(out, size);
+  put_palette(out, palette);
+  put_chunk(out, "IDAT", deflated);
+  put_chunk(out, "IEND", nullptr, 0);
+  return out;
+}
+
+ApngEncoder::ApngEncoder(Deflater& deflater, CaptureSize size)
+    : deflater_(deflater), size_(size), shown_(size.pixels()), incoming_(size.pixels()) {}
 
 bool ApngEncoder::add(const Picture& picture, std::string& error) {
   if (failed_) return false;
   const ScreenRect capture{0, 0, size_.width, size_.height};
   // The first frame is whole, whatever the picture says: nothing is shown yet.
-  const ScreenRect rows = frames_ == 0 ? capture : captured_area(picture.changed, size_);
-  if (frames_ == 0) palette_ = picture.palette;
+  const bool first = frames_.empty();
+  const ScreenRect rows = first ? capture : captured_area(picture.changed, size_);
+  if (first) palette_ = picture.palette;
   if (picture.palette != palette_) {
     error = "the palette changed at frame " + std::to_string(picture.frame) +
             ": an animated PNG holds one palette (record a GIF to keep both)";
@@ -91,9 +149,9 @@ bool ApngEncoder::add(const Picture& picture, std::string& error) {
     return false;
   }
   capture_rows(picture.pixels, size_, rows, incoming_);
-  const ScreenRect box = frames_ == 0 ? capture : box_of_changes(rows);
-  if (box.empty() && last_periods_ < MAX_PERIODS) {
-    lengthen_last();
+  const ScreenRect box = first ? capture : box_of_changes(rows);
+  if (box.empty() && frames_.back().periods < MAX_PERIODS) {
+    ++frames_.back().periods;  // the frame before shows one period longer
     return true;
   }
   if (box.empty()) incoming_[0] = shown_[0];  // a repeat too long for one delay: one pixel, as it is
@@ -135,111 +193,51 @@ ScreenRect ApngEncoder::box_of_changes(ScreenRect rows) const {
   return {left, top, right + 1, bottom + 1};
 }
 
-// The frame control chunk, then the box's pixels: the first frame's as the
-// image's own data (IDAT), later ones' as frame data (fdAT).
+// The box's rows, filtered, to the deflater.
 bool ApngEncoder::write_frame(ScreenRect box, std::string& error) {
-  filter_rows(box);
-  if (!compress(error)) return false;
-  std::vector<uint8_t> control;
-  put32(control, sequence_++);
-  put32(control, static_cast<uint32_t>(box.width()));
-  put32(control, static_cast<uint32_t>(box.height()));
-  put32(control, static_cast<uint32_t>(box.x0));
-  put32(control, static_cast<uint32_t>(box.y0));
-  put16(control, DELAY_NUM);
-  put16(control, DELAY_DEN);
-  control.push_back(0);  // dispose: none, the next frame draws over this one
-  control.push_back(0);  // blend: source, the box's pixels replace what was there
-  last_control_ = chunks_.size();
-  put_chunk(chunks_, "fcTL", control);
-  if (frames_ == 0) {
-    put_chunk(chunks_, "IDAT", deflated_);
-  } else {
-    const uint32_t number = sequence_++;
-    put_chunk(chunks_, "fdAT", deflated_.data(), deflated_.size(), &number);
-  }
-  last_periods_ = 1;
-  ++frames_;
+  png_filter_rows(incoming_.data(), size_.width, box, filtered_);
+  Part part{box, 1, {}};
+  if (!deflater_.deflate(static_cast<uint32_t>(frames_.size()), filtered_, part.deflated, error)) return false;
+  frames_.push_back(std::move(part));
   return true;
 }
 
-// The frame before shows one period longer: its delay, and its chunk's CRC.
-void ApngEncoder::lengthen_last() {
-  ++last_periods_;
-  uint8_t* chunk = chunks_.data() + last_control_;
-  const uint32_t delay = last_periods_ * DELAY_NUM;
-  chunk[8 + 20] = static_cast<uint8_t>(delay >> 8);
-  chunk[8 + 21] = static_cast<uint8_t>(delay);
-  const uint32_t crc = crc_of(chunk + 4, 4 + CONTROL_BYTES);
-  for (int i = 0; i < 4; ++i) chunk[8 + CONTROL_BYTES + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+void ApngEncoder::deflated(uint32_t frame, std::vector<uint8_t> bytes) {
+  if (frame < frames_.size()) frames_[frame].deflated = std::move(bytes);
 }
 
-// Each row of the box after the filter that leaves the least to compress.
-void ApngEncoder::filter_rows(ScreenRect box) {
-  const size_t width = static_cast<size_t>(box.width());
-  filtered_.resize(static_cast<size_t>(box.height()) * (width + 1));
-  std::array<std::vector<uint8_t>, 5> tried;
-  for (auto& t : tried) t.resize(width);
-  const std::vector<uint8_t> zeros(width, 0);  // above the box's first row, as a PNG decoder sees it
-  uint8_t* out = filtered_.data();
-  for (int y = box.y0; y < box.y1; ++y, out += width + 1) {
-    const uint8_t* row = incoming_.data() + static_cast<size_t>(y) * static_cast<size_t>(size_.width) +
-                         static_cast<size_t>(box.x0);
-    const uint8_t* prior = y == box.y0 ? zeros.data() : row - size_.width;
-    std::copy_n(row, width, tried[0].begin());
-    int best = 0;
-    uint32_t least = residue(row, width);
-    for (int type = 1; type < 5; ++type) {
-      filter_row(type, row, prior, width, tried[static_cast<size_t>(type)].data());
-      const uint32_t r = residue(tried[static_cast<size_t>(type)].data(), width);
-      if (r < least) least = r, best = type;
-    }
-    out[0] = static_cast<uint8_t>(best);
-    std::copy_n(tried[static_cast<size_t>(best)].begin(), width, out + 1);
-  }
-}
-
-bool ApngEncoder::compress(std::string& error) {
-  if (!zlib_ready_) {
-    if (deflateInit(&zlib_, ZLIB_LEVEL) != Z_OK) {
-      error = "zlib cannot start";
-      return false;
-    }
-    zlib_ready_ = true;
-  } else if (deflateReset(&zlib_) != Z_OK) {
-    error = "zlib cannot start";
-    return false;
-  }
-  deflated_.resize(deflateBound(&zlib_, static_cast<uLong>(filtered_.size())));
-  zlib_.next_in = filtered_.data();
-  zlib_.avail_in = static_cast<uInt>(filtered_.size());
-  zlib_.next_out = deflated_.data();
-  zlib_.avail_out = static_cast<uInt>(deflated_.size());
-  if (deflate(&zlib_, Z_FINISH) != Z_STREAM_END) {
-    error = "zlib cannot compress the frame";
-    return false;
-  }
-  deflated_.resize(zlib_.total_out);
-  return true;
-}
-
+// Each frame's control chunk, then its pixels: the first frame's as the
+// image's own data (IDAT), later ones' as frame data (fdAT).
 bool ApngEncoder::finish(std::vector<uint8_t>& out) {
-  if (frames_ == 0 || failed_) return false;
-  static const uint8_t SIGNATURE[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  out.insert(out.end(), SIGNATURE, SIGNATURE + sizeof SIGNATURE);
+  if (frames_.empty() || failed_) return false;
+  for (const Part& part : frames_)
+    if (part.deflated.empty()) return false;
+  put_header(out, size_);
   std::vector<uint8_t> data;
-  put32(data, static_cast<uint32_t>(size_.width));
-  put32(data, static_cast<uint32_t>(size_.height));
-  data.insert(data.end(), {8, 3, 0, 0, 0});  // 8 bits of palette index, deflate, adaptive filters, not interlaced
-  put_chunk(out, "IHDR", data);
-  data.clear();
-  put32(data, frames_);
+  put32(data, frames_written());
   put32(data, 0);  // plays: for ever
   put_chunk(out, "acTL", data);
-  data.clear();
-  for (uint8_t level : palette_) data.push_back(dac_to_8bit(level));
-  put_chunk(out, "PLTE", data);
-  out.insert(out.end(), chunks_.begin(), chunks_.end());
+  put_palette(out, palette_);
+  uint32_t sequence = 0;  // the animation chunks' running number
+  for (const Part& part : frames_) {
+    data.clear();
+    put32(data, sequence++);
+    put32(data, static_cast<uint32_t>(part.box.width()));
+    put32(data, static_cast<uint32_t>(part.box.height()));
+    put32(data, static_cast<uint32_t>(part.box.x0));
+    put32(data, static_cast<uint32_t>(part.box.y0));
+    put16(data, part.periods * DELAY_NUM);
+    put16(data, DELAY_DEN);
+    data.push_back(0);  // dispose: none, the next frame draws over this one
+    data.push_back(0);  // blend: source, the box's pixels replace what was there
+    put_chunk(out, "fcTL", data);
+    if (&part == &frames_.front()) {
+      put_chunk(out, "IDAT", part.deflated);
+    } else {
+      const uint32_t number = sequence++;
+      put_chunk(out, "fdAT", part.deflated.data(), part.deflated.size(), &number);
+    }
+  }
   put_chunk(out, "IEND", nullptr, 0);
   return true;
 }

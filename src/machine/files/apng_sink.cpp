@@ -6,21 +6,16 @@
 namespace velmic {
 
 std::unique_ptr<ApngSink> ApngSink::open(const std::string& path, std::string& error, CaptureSize size) {
-  std::unique_ptr<ApngSink> sink;
-  try {
-    sink = std::make_unique<ApngSink>(size);
-  } catch (const std::system_error& e) {
-    error = path + ": cannot start the encoder: " + e.what();
-    return nullptr;
-  }
-  if (!sink->file_.open(path)) {
-    error = sink->file_.error();
-    return nullptr;
-  }
-  return sink;
+  return start_recording<ApngSink>(path, error, size);
 }
 
-ApngSink::ApngSink(CaptureSize size) : encoder_(size), queue_([this](const Picture& p) { encode(p); }) {}
+bool ApngSink::open_file(const std::string& path, std::string& error) {
+  if (file_.open(path)) return true;
+  error = file_.error();
+  return false;
+}
+
+ApngSink::ApngSink(CaptureSize size) : encoder_(deflater_, size), queue_([this](const Picture& p) { encode(p); }) {}
 
 void ApngSink::encode(const Picture& picture) {
   std::string error;

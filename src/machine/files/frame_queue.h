@@ -7,13 +7,33 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "machine/common/picture.h"
+#include "machine/files/capture.h"
 
 namespace velmic {
+
+// A recording's sink made (its encoder's thread started) and its file
+// opened (`Sink::open_file`); null, with `error` set to one line, when
+// either cannot be.
+template <class Sink>
+std::unique_ptr<Sink> start_recording(const std::string& path, std::string& error, CaptureSize size) {
+  std::unique_ptr<Sink> sink;
+  try {
+    sink = std::make_unique<Sink>(size);
+  } catch (const std::system_error& e) {
+    error = path + ": cannot start the encoder: " + e.what();
+    return nullptr;
+  }
+  if (!sink->open_file(path, error)) return nullptr;
+  return sink;
+}
 
 class FrameQueue {
  public:

@@ -6,18 +6,13 @@
 namespace velmic {
 
 std::unique_ptr<GifSink> GifSink::open(const std::string& path, std::string& error, CaptureSize size) {
-  std::unique_ptr<GifSink> sink;
-  try {
-    sink = std::make_unique<GifSink>(size);
-  } catch (const std::system_error& e) {
-    error = path + ": cannot start the encoder: " + e.what();
-    return nullptr;
-  }
-  if (!sink->file_.open(path)) {
-    error = sink->file_.error();
-    return nullptr;
-  }
-  return sink;
+  return start_recording<GifSink>(path, error, size);
+}
+
+bool GifSink::open_file(const std::string& path, std::string& error) {
+  if (file_.open(path)) return true;
+  error = file_.error();
+  return false;
 }
 
 GifSink::GifSink(CaptureSize size) : encoder_(size), queue_([this](const Picture& p) { encode(p); }) {}

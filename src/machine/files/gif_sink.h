@@ -30,6 +30,7 @@ class GifSink final : public FrameSink {
   // the name).
   static std::unique_ptr<GifSink> open(const std::string& path, std::string& error, CaptureSize size = {});
   explicit GifSink(CaptureSize size);
+  bool open_file(const std::string& path, std::string& error);
 
   void frame(const Picture& picture) override { queue_.push(picture); }
   bool finish(std::string& error) override;  // an unfinished recording is discarded

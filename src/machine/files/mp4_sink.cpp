@@ -131,6 +131,13 @@ bool Mp4Encoder::open_codec(std::string& error) {
   codec_->time_base = FRAME_TIME;
   codec_->framerate = av_inv_q(FRAME_TIME);
   codec_->pix_fmt = AV_PIX_FMT_YUV420P;
+  // Said in the stream, as swscale converts: BT.601's matrix at video range,
+  // of sRGB colours. Untagged, browsers read a 720-line video as BT.709, and
+  // every colour is off.
+  codec_->colorspace = AVCOL_SPC_SMPTE170M;
+  codec_->color_range = AVCOL_RANGE_MPEG;
+  codec_->color_primaries = AVCOL_PRI_BT709;
+  codec_->color_trc = AVCOL_TRC_BT709;
   codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;  // MP4 keeps the headers in its index
   AVDictionary* options = nullptr;
   av_dict_set(&options, "crf", "18", 0);
@@ -226,7 +233,7 @@ bool Mp4Encoder::finish(std::vector<uint8_t>& out, std::string& error) {
 class Mp4Sink final : public FrameSink {
  public:
   explicit Mp4Sink(CaptureSize size) : encoder_(size), queue_([this](const Picture& p) { encode(p); }) {}
-  bool open(const std::string& path, std::string& error);
+  bool open_file(const std::string& path, std::string& error);
   void frame(const Picture& picture) override { queue_.push(picture); }
   bool finish(std::string& error) override;  // an unfinished recording is discarded
 
@@ -239,7 +246,7 @@ class Mp4Sink final : public FrameSink {
   FrameQueue queue_;   // last: its thread stops before the rest goes
 };
 
-bool Mp4Sink::open(const std::string& path, std::string& error) {
+bool Mp4Sink::open_file(const std::string& path, std::string& error) {
   if (!file_.open(path)) {
     error = file_.error();
     return false;
@@ -268,15 +275,7 @@ bool Mp4Sink::finish(std::string& error) {
 }  // namespace
 
 std::unique_ptr<FrameSink> open_mp4(const std::string& path, std::string& error, CaptureSize size) {
-  std::unique_ptr<Mp4Sink> sink;
-  try {
-    sink = std::make_unique<Mp4Sink>(size);
-  } catch (const std::system_error& e) {
-    error = path + ": cannot start the encoder: " + e.what();
-    return nullptr;
-  }
-  if (!sink->open(path, error)) return nullptr;
-  return sink;
+  return start_recording<Mp4Sink>(path, error, size);
 }
 
 }  // namespace velmic

@@ -5,7 +5,9 @@
 // They are collected by polling, so a break never interrupts the frame loop
 // halfway: the key check sees it as the exit key and the program ends
 // through its normal exit sequence. A second break during the exit changes
-// nothing.
+// nothing. Until the run starts, a break also ends a wait of the thread that
+// made this (POSIX: the system call fails with EINTR), such as opening a
+// pipe that nobody reads yet: the program then refuses to run.
 #pragma once
 
 #include <memory>
@@ -16,18 +18,22 @@ namespace velmic {
 
 class BreakSignals final : public BreakSource {
  public:
-  // Must run before any thread starts, so that every thread inherits the
-  // signal mask. One at a time: it takes over the process's breaks.
+  // On the thread that waits before the run (the main thread), before any
+  // other thread starts. One at a time: it takes over the process's breaks.
   BreakSignals();
   ~BreakSignals() override;
   BreakSignals(const BreakSignals&) = delete;
   BreakSignals& operator=(const BreakSignals&) = delete;
 
-  // True once a break has come (it stays true).
+  // True once a break has come (it stays true). Only a load of a flag: no
+  // system call.
   bool requested() override;
+  // The waits before the run are over: from now on a break is only seen by
+  // requested(), and interrupts no system call.
+  void run_starts();
 
  private:
-  struct System;  // what the system needs: a signal set, a console handler
+  struct System;  // what the system needs: the breaks counted when this took over, a console flag
   std::unique_ptr<System> system_;
   bool seen_ = false;
 };

@@ -25,6 +25,7 @@ bool OutputFile::open(const std::string& path) {
   }
   bool special = false;
   file_ = file_system::open_special(path, special);
+  replacing_ = !special;
   if (!special) file_ = file_system::create_beside(path, temp_);
   if (file_ == nullptr) return fail("cannot write");
   return true;
@@ -45,25 +46,30 @@ bool OutputFile::commit() {
   bool flushed = std::fflush(f) == 0 && !std::ferror(f);
   // On the disk before it takes the target's name: a power cut after the
   // rename must not leave the name on a file the disk never got.
-  if (flushed && !temp_.empty()) flushed = file_system::flush_to_disk(f);
+  if (flushed && replacing_) flushed = file_system::flush_to_disk(f);
+  // An unnamed temporary is given a name beside the target while it is
+  // still open, whole; the rename then puts it in place in one step.
+  const bool named = !flushed || !replacing_ || !temp_.empty() || file_system::name_beside(f, path_, temp_);
   const int saved = errno;
   const bool closed = std::fclose(f) == 0;
-  if (!flushed || !closed) {
-    errno = flushed ? errno : saved;
-    return fail("write failed");
+  if (!flushed || !named || !closed) {
+    errno = flushed && named ? errno : saved;
+    return fail(named ? "write failed" : "cannot replace");
   }
-  if (!temp_.empty()) {
+  if (replacing_) {
     if (!file_system::replace(temp_, path_)) return fail("cannot replace");
     temp_.clear();
+    replacing_ = false;
   }
   return true;
 }
 
 void OutputFile::discard() {
   if (file_ != nullptr) {
-    std::fclose(file_);
+    std::fclose(file_);  // an unnamed temporary is gone with it
     file_ = nullptr;
   }
+  replacing_ = false;
   if (!temp_.empty()) {
     file_system::remove(temp_);
     temp_.clear();

@@ -2,8 +2,11 @@
 //
 // Data goes to a temporary file beside the target, which replaces the target
 // only once everything was written and flushed to the disk; on failure the temporary is
-// removed and an existing target is left as it was. Targets that are not
-// regular files (a pipe, /dev/null, /dev/full, NUL) are written in place.
+// removed and an existing target is left as it was. Where the system gives
+// unnamed files (Linux's O_TMPFILE) the temporary has no name until it is
+// whole, so that a killed run leaves nothing behind; elsewhere it is named
+// TARGET.tmp-XXXXXX from the start. Targets that are not regular files (a
+// pipe, /dev/null, /dev/full, NUL) are written in place.
 #pragma once
 
 #include <cstddef>
@@ -33,7 +36,8 @@ class OutputFile {
   bool fail(const std::string& what);
 
   std::string path_;
-  std::string temp_;  // empty when writing in place
+  bool replacing_ = false;  // written beside the target, not in place
+  std::string temp_;        // the temporary's name; empty while it has none
   std::FILE* file_ = nullptr;
   std::string error_;
 };

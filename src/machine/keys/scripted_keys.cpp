@@ -15,6 +15,11 @@ int hex_digit(char c) {
   return -1;
 }
 
+std::string hex_byte(uint8_t byte) {
+  constexpr char DIGITS[] = "0123456789ABCDEF";
+  return {DIGITS[byte >> 4], DIGITS[byte & 15]};
+}
+
 bool parse_count(std::string_view text, uint64_t& value) {
   if (text.empty()) return false;
   for (char c : text)
@@ -120,7 +125,9 @@ std::string read_key_file(const std::string& path, std::vector<ScriptedKey>& key
   KeyFileReader reader(keys);
   std::string error;
   char chunk[1 << 16];
-  for (size_t n; error.empty() && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+  // A read that failed after some bytes came (a break while a pipe's writer
+  // stalls: EINTR) stops here, not at a next read that would wait again.
+  for (size_t n; error.empty() && !std::ferror(file) && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
     error = reader.feed(std::string_view(chunk, n));
   if (error.empty() && std::ferror(file)) error = std::string("cannot read: ") + std::strerror(errno);
   if (error.empty()) error = reader.finish();
@@ -148,17 +155,13 @@ std::string KeyFileText::hold_for(uint64_t frame) {
 
 std::string KeyFileText::key(uint64_t frame, uint8_t scan) {
   std::string ready = hold_for(frame);
-  char line[32];
-  std::snprintf(line, sizeof line, "%llu:%02X\n", static_cast<unsigned long long>(frame), scan);
-  held_ += line;
+  held_ += std::to_string(frame) + ":" + hex_byte(scan) + "\n";
   return ready;
 }
 
 std::string KeyFileText::ended_from_outside(uint64_t frame) {
   std::string ready = hold_for(frame);
-  char line[64];
-  std::snprintf(line, sizeof line, "# ended from outside\n%llu:01\n", static_cast<unsigned long long>(frame));
-  held_.insert(0, line);
+  held_.insert(0, "# ended from outside\n" + std::to_string(frame) + ":01\n");
   return ready;
 }
 

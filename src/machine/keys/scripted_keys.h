@@ -32,9 +32,12 @@ inline constexpr size_t MAX_SCRIPTED_KEYS = 1'000'000;
 inline constexpr size_t MAX_KEY_FILE_LINE = 4096;
 
 // The text forms the command line, key files and the page's address share:
-// a hex digit's value (-1 for none), and a whole number of digits alone
-// (false too when it does not fit in 64 bits).
+// a hex digit's value (-1 for none), a byte as two upper-case hex digits,
+// and a whole number of digits alone (false too when it does not fit in 64
+// bits). (Written out rather than printf's: the page's module then has no
+// printf, 7 KB.)
 int hex_digit(char c);
+std::string hex_byte(uint8_t byte);
 bool parse_count(std::string_view text, uint64_t& value);
 
 // One entry: "" when it is good (and `key` set), else what is wrong with it.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/common/built_variant.h"
 #include "machine/common/machine.h"
 #include "machine/files/dump.h"
 #include "machine/files/key_file_sink.h"
@@ -18,17 +19,10 @@
 #include "machine/launch/settings_file.h"
 #include "velmic.h"
 
-#ifndef VELMIC_VARIANT
-#error "build with VELMIC_VARIANT set to A or B"
-#endif
-#ifndef VELMIC_VERSION
-#error "build with VELMIC_VERSION set to the project's version"
-#endif
-
 namespace {
 
-constexpr velmic::Variant VARIANT = velmic::Variant::VELMIC_VARIANT;
-constexpr const char* NAME = VARIANT == velmic::Variant::A ? "velmic-a" : "velmic-b";
+constexpr velmic::Variant VARIANT = velmic::BUILT_VARIANT;
+constexpr const char* NAME = velmic::BUILT_NAME;
 
 // One line on standard error, whatever the program's name or the message
 // hold, and exit code 2.
@@ -41,15 +35,20 @@ int refuse(const std::string& program, const std::string& message) {
 
 int main(int argc, char** argv) {
   using namespace velmic;
-  // Before any thread exists, so that all of them leave the break signals
-  // to the frame loop.
-  BreakSignals breaks;
+  // Before anything is opened (standard output's descriptor must not go to a
+  // file of the run) and before any thread exists.
   prepare_process();
+  // A break from here to the first frame ends a wait for a file (a pipe that
+  // nobody reads or writes yet) as a refusal; from the first frame on, it is
+  // the key check's.
+  BreakSignals breaks;
 
   const std::string program = program_name(argc > 0 ? argv[0] : nullptr);
   ParseResult parsed = parse_options(std::vector<std::string>(argv + 1, argv + argc), backends());
+  // A break while a key file was read (a pipe nobody writes) is no fault of
+  // the command line's.
   if (!parsed.error.empty())
-    return refuse(program, parsed.error + " (see --help)");
+    return refuse(program, breaks.requested() ? parsed.error : parsed.error + " (see --help)");
   parsed.options.window.title = NAME;  // the window is titled with the variant's name, whatever argv[0] says
   parsed.options.program = program;
   if (parsed.options.help) {
@@ -89,8 +88,14 @@ int main(int argc, char** argv) {
     return refuse(program, error);
 
   auto velmic = std::make_unique<VelmicProgram>(*machine, VARIANT);
+  breaks.run_starts();
   machine->run([&] { velmic->START(); });
-  bool line_open = end_text_line(machine->text_line_open());
+  // A report that standard output did not take (its reader gone, a full
+  // disk, a terminal hung up) is one line here; the files are finished all
+  // the same, and the exit code is theirs.
+  const bool report_lost = std::fflush(stdout) != 0 || std::ferror(stdout);
+  bool line_open = report_lost ? false : end_text_line(machine->text_line_open());
+  if (report_lost) print_message(program, "the report could not be written to standard output", false);
   for (const std::string& failure : machine->failures()) {
     print_message(program, printable(failure), line_open);
     line_open = false;

@@ -2,9 +2,16 @@
 // Module.page (web/page.js), and the module's entries page.js calls.
 #include <emscripten.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
 #include "machine/common/fit.h"
 #include "machine/host/retrace_timer.h"
 #include "machine/page/page_calls.h"
+#include "machine/page/page_captures.h"
 #include "machine/page/page_main.h"
 #include "machine/page/page_options.h"
 
@@ -39,7 +46,18 @@ EM_JS(void, js_refuse, (const char* message, const char* parameters), {
   Module.page.refuse(UTF8ToString(message), UTF8ToString(parameters));
 });
 EM_JS(void, js_key_file_read, (const char* error), { Module.page.keyFileRead(UTF8ToString(error)); });
+EM_JS(void, js_deflate, (int frame, const uint8_t* rows, int size), { Module.page.deflate(frame, rows, size); });
 // clang-format on
+
+// The module's operator new: malloc, or the end of the run when memory is
+// out (the page catches nothing that could be thrown). The library's calls
+// a new handler through a pointer, which Asyncify must take for a call
+// that may wait, in every function it is inlined into.
+void* operator new(std::size_t size) {
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  std::abort();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
 
 namespace velmic {
 
@@ -51,6 +69,22 @@ int scale_index(Scale scale) {
   int i = 0;
   while (SCALE_NAMES[i].second != scale) ++i;
   return i;
+}
+
+// A recording the page started, until it ends it.
+struct Recording {
+  PageState state;
+  PageCalls calls{state};
+  PageRecording recording{calls};
+  Picture picture;  // the frame being added
+};
+
+// `bytes` in memory of their own, which the page frees; their size at `size`.
+uint8_t* handed_out(const std::vector<uint8_t>& bytes, int* size) {
+  auto* out = static_cast<uint8_t*>(std::malloc(std::max<size_t>(bytes.size(), 1)));
+  if (out != nullptr) std::memcpy(out, bytes.data(), bytes.size());
+  *size = static_cast<int>(bytes.size());
+  return out;
 }
 
 }  // namespace
@@ -86,6 +120,9 @@ void PageCalls::refuse(const std::string& message, const std::string& parameters
   js_refuse(message.c_str(), parameters.c_str());
 }
 void PageCalls::key_file_read(const std::string& error) { js_key_file_read(error.c_str()); }
+void PageCalls::deflate(uint32_t frame, const uint8_t* rows, size_t size) {
+  js_deflate(static_cast<int>(frame), rows, static_cast<int>(size));
+}
 
 }  // namespace velmic
 
@@ -131,3 +168,41 @@ extern "C" EMSCRIPTEN_KEEPALIVE void velmic_sharp_tap(int i, int scaled, int scr
 
 // The brightness (0..256) of output row `i` of `scaled` under crt.
 extern "C" EMSCRIPTEN_KEEPALIVE int velmic_beam_level(int i, int scaled) { return velmic::beam_level(i, scaled); }
+
+// The page's screenshot: the rows of the frame at `indices`, filtered, for
+// the page to deflate; then the PNG of those rows deflated, in `palette`.
+extern "C" EMSCRIPTEN_KEEPALIVE uint8_t* velmic_screenshot_rows(const uint8_t* indices, int* size) {
+  return velmic::handed_out(velmic::screenshot_rows(velmic::Frame(indices, velmic::SCREEN_BYTES)), size);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE uint8_t* velmic_screenshot_png(const uint8_t* palette, const uint8_t* deflated,
+                                                               int deflated_size, int* size) {
+  const std::vector<uint8_t> bytes(deflated, deflated + deflated_size);
+  return velmic::handed_out(velmic::still_png(velmic::Palette(palette, velmic::PALETTE_BYTES), {}, bytes), size);
+}
+
+// The page's recording: started, handed each frame shown (the indices and
+// the DAC at `indices` and `palette`, rows top..end - 1 new), each frame's
+// rows back deflated, finished (null when it cannot be) and ended.
+extern "C" EMSCRIPTEN_KEEPALIVE velmic::Recording* velmic_recording_start() { return new velmic::Recording; }
+
+extern "C" EMSCRIPTEN_KEEPALIVE int velmic_recording_add(velmic::Recording* r, const uint8_t* indices,
+                                                         const uint8_t* palette, int top, int end) {
+  std::memcpy(r->picture.pixels.data(), indices, velmic::SCREEN_BYTES);
+  std::memcpy(r->picture.palette.data(), palette, velmic::PALETTE_BYTES);
+  r->picture.changed = velmic::ScreenRect::rows(top, end);
+  ++r->picture.frame;
+  return r->recording.add(r->picture) ? 1 : 0;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void velmic_recording_deflated(velmic::Recording* r, int frame, const uint8_t* bytes,
+                                                               int size) {
+  r->recording.deflated(static_cast<uint32_t>(frame), std::vector<uint8_t>(bytes, bytes + size));
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE uint8_t* velmic_recording_finish(velmic::Recording* r, int* size) {
+  std::vector<uint8_t> file;
+  return r->recording.finish(file) ? velmic::handed_out(file, size) : nullptr;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void velmic_recording_end(velmic::Recording* r) { delete r; }

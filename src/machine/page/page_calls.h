@@ -7,6 +7,7 @@
 // instrument every caller of every call.)
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -60,6 +61,9 @@ class PageCalls {
   void refuse(const std::string& message, const std::string& parameters);
   // What is wrong with a key file read ("" when nothing).
   void key_file_read(const std::string& error);
+  // A recording's frame `frame` (from 0): its filtered rows, for the page
+  // to compress as a zlib stream and hand back (page_captures.h).
+  void deflate(uint32_t frame, const uint8_t* rows, size_t size);
 
  private:
   [[maybe_unused]] PageState& state_;  // the browser's calls need none

@@ -9,18 +9,12 @@
 
 #include <cstring>
 
+#include "machine/common/built_variant.h"
 #include "machine/retro/core.h"
-
-#ifndef VELMIC_VARIANT
-#error "build with VELMIC_VARIANT set to A or B"
-#endif
-#ifndef VELMIC_VERSION
-#error "build with VELMIC_VERSION set to the project's version"
-#endif
 
 namespace {
 
-constexpr velmic::Variant VARIANT = velmic::Variant::VELMIC_VARIANT;
+constexpr velmic::Variant VARIANT = velmic::BUILT_VARIANT;
 
 velmic::Core* core = nullptr;
 

@@ -34,6 +34,24 @@ uint32_t dimmed(uint32_t colour, uint32_t level) {
   return 0xFF000000u | rb | g;
 }
 
+// A row of pixels at `level` / 256 of their brightness, four at a time in
+// 16-bit lanes (a 32-bit multiply is not in every vector instruction set).
+void dim_row(const uint32_t* in, uint32_t* out, int count, uint32_t level) {
+  using Bytes = uint8_t __attribute__((vector_size(16)));
+  using Words = uint16_t __attribute__((vector_size(32)));
+  const Bytes opaque = {0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF};
+  const auto scale = static_cast<uint16_t>(level);
+  int x = 0;
+  for (; x + 4 <= count; x += 4) {
+    Bytes pixels;
+    std::memcpy(&pixels, in + x, sizeof pixels);
+    const Words wide = (__builtin_convertvector(pixels, Words) * scale) >> 8;
+    const Bytes dim = __builtin_convertvector(wide, Bytes) | opaque;
+    std::memcpy(out + x, &dim, sizeof dim);
+  }
+  for (; x < count; ++x) out[x] = dimmed(in[x], level);
+}
+
 // Output pixels first..end - 1 of `scaled` whose taps read a screen pixel of
 // s0..s1 - 1.
 std::pair<int, int> tapped_by(const std::vector<Tap>& taps, int s0, int s1) {
@@ -71,14 +89,14 @@ FitRect scaled_part(const FitRect& where, const ScreenRect& box) {
   return FitRect{where.x + x0, where.y + y0, x1 - x0, y1 - y0};
 }
 
-FitRect SoftScaler::draw(Scale scale, const Picture& picture, const std::array<uint32_t, SCREEN_BYTES>& expanded,
+FitRect SoftScaler::draw(Scale scale, const std::array<uint32_t, SCREEN_BYTES>& expanded,
                          const ChangedRows& changed, const ScreenRect& box, const FitRect& where,
                          const Target& target) {
   if (box.empty() || where.w <= 0 || where.h <= 0) return FitRect{where.x, where.y, 0, 0};
   fit_grid(where);
   switch (scale) {
     case Scale::Sharp: return draw_sharp(expanded, box, where, target);
-    case Scale::Crt: return draw_crt(picture, box, where, target);
+    case Scale::Crt: return draw_crt(expanded, box, where, target);
     case Scale::Nearest:
     case Scale::Integer: break;  // whole factors are nearest-neighbour's copies
   }
@@ -133,8 +151,8 @@ FitRect SoftScaler::draw_nearest(const std::array<uint32_t, SCREEN_BYTES>& expan
 // Each output row is one screen row scaled across, or the mix of two.
 FitRect SoftScaler::draw_sharp(const std::array<uint32_t, SCREEN_BYTES>& expanded, const ScreenRect& box,
                                const FitRect& where, const Target& target) {
-  const auto [x0, x1] = tapped_by(column_taps_, box.x0, box.x1);
-  const auto [y0, y1] = tapped_by(row_taps_, box.y0, box.y1);
+  const std::pair<int, int> columns = tapped_by(column_taps_, box.x0, box.x1), rows = tapped_by(row_taps_, box.y0, box.y1);
+  const int x0 = columns.first, x1 = columns.second, y0 = rows.first, y1 = rows.second;
   auto across = [&](int row, std::vector<uint32_t>& line) {
     const uint32_t* in = expanded.data() + row * SCREEN_W;
     for (int x = x0; x < x1; ++x) {
@@ -142,49 +160,51 @@ FitRect SoftScaler::draw_sharp(const std::array<uint32_t, SCREEN_BYTES>& expande
       line[static_cast<size_t>(x)] = t.weight == 0 ? in[t.first] : mix(in[t.first], in[t.second], t.weight);
     }
   };
-  int line_a_row = -1;
+  // Each screen row is scaled across once: the rows go down in order, so
+  // the two kept are the ones around the output row.
+  int a_row = -1, b_row = -1;
   for (int y = y0; y < y1; ++y) {
     const Tap& t = row_taps_[static_cast<size_t>(y)];
-    if (t.first != line_a_row) across(t.first, line_a_);
-    line_a_row = t.first;
+    if (t.first == b_row) {
+      std::swap(line_a_, line_b_);
+      std::swap(a_row, b_row);
+    }
+    if (t.first != a_row) across(t.first, line_a_);
+    a_row = t.first;
     uint32_t* out = target.row(where.y + y) + where.x;
     if (t.weight == 0) {
       std::memcpy(out + x0, line_a_.data() + x0, static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
       continue;
     }
-    across(t.second, line_b_);
-    for (int x = x0; x < x1; ++x)
-      out[x] = mix(line_a_[static_cast<size_t>(x)], line_b_[static_cast<size_t>(x)], static_cast<uint32_t>(t.weight));
+    if (t.second != b_row) across(t.second, line_b_);
+    b_row = t.second;
+    const uint32_t* a = line_a_.data();
+    const uint32_t* b = line_b_.data();
+    const auto weight = static_cast<uint32_t>(t.weight);
+    for (int x = x0; x < x1; ++x) out[x] = mix(a[x], b[x], weight);
   }
   return y0 < y1 ? FitRect{where.x + x0, where.y + y0, x1 - x0, y1 - y0} : FitRect{where.x, where.y, 0, 0};
 }
 
-void SoftScaler::fit_crt_tables(const Picture& picture) {
-  if (crt_tables_made_ && picture.palette == crt_palette_) return;
-  const PixelTable colours = make_pixel_table(picture.palette);
-  crt_tables_.resize(257);
-  for (uint32_t level = 0; level <= 256; ++level)
-    for (size_t i = 0; i < colours.size(); ++i) crt_tables_[level][i] = dimmed(colours[i], level);
-  crt_palette_ = picture.palette;
-  crt_tables_made_ = true;
-}
-
-// Nearest-neighbour across; down, each output row the screen row under its
-// centre at its beam's brightness, looked up in that brightness's colours.
-FitRect SoftScaler::draw_crt(const Picture& picture, const ScreenRect& box, const FitRect& where,
-                             const Target& target) {
-  fit_crt_tables(picture);
+// Nearest-neighbour across, each screen row scaled once; down, each output
+// row the screen row under its centre at its beam's brightness.
+FitRect SoftScaler::draw_crt(const std::array<uint32_t, SCREEN_BYTES>& expanded, const ScreenRect& box,
+                             const FitRect& where, const Target& target) {
   const FitRect part = scaled_part(where, box);
-  const int x0 = part.x - where.x;
+  const int x0 = part.x - where.x, x1 = x0 + part.w;
+  int scaled_row = -1;
   for (int y = part.y - where.y; y < part.y - where.y + part.h; ++y) {
-    const PixelTable& colours = crt_tables_[static_cast<size_t>(beam_[static_cast<size_t>(y)])];
-    const uint8_t* in = picture.pixels.data() + source_of(y, where.h, SCREEN_H) * SCREEN_W;
-    uint32_t* out = target.row(where.y + y) + where.x;
-    int x = x0;
-    for (int c = box.x0; c < box.x1; ++c) {
-      const uint32_t colour = colours[in[c]];
-      for (const int end = first_column_[static_cast<size_t>(c) + 1]; x < end; ++x) out[x] = colour;
+    const int row = source_of(y, where.h, SCREEN_H);
+    if (row != scaled_row) {
+      const uint32_t* in = expanded.data() + row * SCREEN_W;
+      int x = x0;
+      for (int c = box.x0; c < box.x1; ++c)
+        for (const int end = first_column_[static_cast<size_t>(c) + 1]; x < end; ++x) line_a_[static_cast<size_t>(x)] = in[c];
+      scaled_row = row;
     }
+    const auto level = static_cast<uint32_t>(beam_[static_cast<size_t>(y)]);
+    uint32_t* out = target.row(where.y + y) + where.x;
+    dim_row(line_a_.data() + x0, out + x0, x1 - x0, level);
   }
   return part;
 }

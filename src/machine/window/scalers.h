@@ -41,9 +41,8 @@ class SoftScaler {
  public:
   // Draws what of `changed` (per row, and its `box`) shows at `where` in
   // `target`; returns the output pixels drawn, in the target's terms.
-  // `expanded` is the picture in 32-bit pixels, `picture` its indices and
-  // palette (the CRT looks colours up in tables of its own).
-  FitRect draw(Scale scale, const Picture& picture, const std::array<uint32_t, SCREEN_BYTES>& expanded,
+  // `expanded` is the picture in 32-bit pixels.
+  FitRect draw(Scale scale, const std::array<uint32_t, SCREEN_BYTES>& expanded,
                const ChangedRows& changed, const ScreenRect& box, const FitRect& where, const Target& target);
 
  private:
@@ -51,9 +50,9 @@ class SoftScaler {
                        const ScreenRect& box, const FitRect& where, const Target& target);
   FitRect draw_sharp(const std::array<uint32_t, SCREEN_BYTES>& expanded, const ScreenRect& box, const FitRect& where,
                      const Target& target);
-  FitRect draw_crt(const Picture& picture, const ScreenRect& box, const FitRect& where, const Target& target);
+  FitRect draw_crt(const std::array<uint32_t, SCREEN_BYTES>& expanded, const ScreenRect& box, const FitRect& where,
+                   const Target& target);
   void fit_grid(const FitRect& where);
-  void fit_crt_tables(const Picture& picture);
 
   // For the size drawn last: per screen column the first output column
   // showing it (nearest), per output column and row their sharp taps, per
@@ -62,11 +61,7 @@ class SoftScaler {
   std::vector<int> first_column_;
   std::vector<Tap> column_taps_, row_taps_;
   std::vector<int> beam_;
-  std::vector<uint32_t> line_a_, line_b_;  // two output rows of the sharp scale, before their mix
-  // The CRT's colours at each brightness, for the palette they were made of.
-  std::array<uint8_t, PALETTE_BYTES> crt_palette_{};
-  bool crt_tables_made_ = false;
-  std::vector<PixelTable> crt_tables_;  // 257 brightness levels
+  std::vector<uint32_t> line_a_, line_b_;  // screen rows scaled across, before their mix or beam
 };
 
 }  // namespace velmic

@@ -12,6 +12,7 @@
 #include "machine/host/desktop.h"
 #include "machine/host/pictures.h"
 #include "machine/window/sdl_keys.h"
+#include "machine/window/x11_errors.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -161,9 +162,10 @@ SdlWindow::~SdlWindow() {
 }
 
 bool SdlWindow::create(const Options& options, std::string& error) {
-  // Break signals stay blocked and are polled by the frame loop; SDL must
-  // not catch them itself.
+  // Break signals are the frame loop's (break_signals.h); SDL must not catch
+  // them itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  keep_x_errors_from_ending_the_run();
   const std::string drivers = video_drivers();
   if (drivers.empty()) {
     error = "cannot open a window: " + why_no_desktop();
@@ -249,8 +251,8 @@ void SdlWindow::set_shown(bool shown) {
 
 void SdlWindow::present(const Picture& picture) {
   expand(picture);
-  if (renderer_) draw_with_renderer(picture);
-  else draw_in_surface(picture);
+  if (renderer_) draw_with_renderer();
+  else draw_in_surface();
   check_vsync();
 }
 
@@ -274,13 +276,13 @@ void SdlWindow::expand(const Picture& picture) {
 
 // The picture's texture, through one of its own where the scale needs it
 // (null: that texture cannot be had, and the picture goes nearest).
-void SdlWindow::draw_with_renderer(const Picture& picture) {
+void SdlWindow::draw_with_renderer() {
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);
   const SDL_Rect where = picture_rect(scale_, width, height);
   SDL_Texture* shown = texture_;
   if (scale_ == Scale::Sharp) shown = sharp_texture(where);
-  if (scale_ == Scale::Crt) shown = crt_texture(picture, where);
+  if (scale_ == Scale::Crt) shown = crt_texture(where);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, shown ? shown : texture_, nullptr, &where);
@@ -309,7 +311,7 @@ SDL_Texture* SdlWindow::sharp_texture(const SDL_Rect& where) {
 
 // The beams drawn by the CPU, a texture row for each output row: the GPU
 // only widens it (nearest), far cheaper than blending on a GPU-less machine.
-SDL_Texture* SdlWindow::crt_texture(const Picture& picture, const SDL_Rect& where) {
+SDL_Texture* SdlWindow::crt_texture(const SDL_Rect& where) {
   int th = 0;
   if (crt_texture_ && (SDL_QueryTexture(crt_texture_, nullptr, nullptr, nullptr, &th) != 0 || th != where.h)) {
     SDL_DestroyTexture(crt_texture_);
@@ -325,7 +327,7 @@ SDL_Texture* SdlWindow::crt_texture(const Picture& picture, const SDL_Rect& wher
   // A locked texture's old pixels are not kept: all of it, every time.
   ChangedRows all;
   all.fill({0, SCREEN_W});
-  scaler_.draw(Scale::Crt, picture, picture_, all, ScreenRect::whole(), FitRect{0, 0, SCREEN_W, where.h},
+  scaler_.draw(Scale::Crt, picture_, all, ScreenRect::whole(), FitRect{0, 0, SCREEN_W, where.h},
                Target{static_cast<uint8_t*>(pixels), pitch});
   SDL_UnlockTexture(crt_texture_);
   return crt_texture_;
@@ -333,7 +335,7 @@ SDL_Texture* SdlWindow::crt_texture(const Picture& picture, const SDL_Rect& wher
 
 // Only what changed since the last present is drawn again: the window keeps
 // its pixels (until a resize or an expose, which redraw it all).
-void SdlWindow::draw_in_surface(const Picture& picture) {
+void SdlWindow::draw_in_surface() {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);  // remade by SDL after a resize
   if (!surface || surface->format->BytesPerPixel != 4) {
     redraw_all_ = true;  // what changed is not drawn anywhere
@@ -351,7 +353,7 @@ void SdlWindow::draw_in_surface(const Picture& picture) {
     redraw_all_ = true;
     return;
   }
-  const FitRect drawn = scaler_.draw(scale_, picture, picture_, changed_rows_, changed_box_,
+  const FitRect drawn = scaler_.draw(scale_, picture_, changed_rows_, changed_box_,
                                      FitRect{where.x, where.y, where.w, where.h},
                                      Target{static_cast<uint8_t*>(surface->pixels), surface->pitch});
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);

@@ -78,10 +78,10 @@ class SdlWindow final : public DisplayThread {
   void take_window_events() override;
 
   void expand(const Picture& picture);
-  void draw_with_renderer(const Picture& picture);
+  void draw_with_renderer();
   SDL_Texture* sharp_texture(const SDL_Rect& where);
-  SDL_Texture* crt_texture(const Picture& picture, const SDL_Rect& where);
-  void draw_in_surface(const Picture& picture);
+  SDL_Texture* crt_texture(const SDL_Rect& where);
+  void draw_in_surface();
   void draw_bars(SDL_Surface* surface, const SDL_Rect& where);
   void check_vsync();
   void take_event(const SDL_Event& event);

@@ -44,6 +44,9 @@ BreakSignals::~BreakSignals() {
   in_charge.compare_exchange_strong(mine, nullptr);
 }
 
+// A console event interrupts no wait: nothing to change when the run starts.
+void BreakSignals::run_starts() {}
+
 bool BreakSignals::requested() {
   if (system_->broken.load()) seen_ = true;
   return seen_;

@@ -110,6 +110,13 @@ std::FILE* create_beside(const std::string& path, std::string& temp) {
   return nullptr;
 }
 
+// Windows has no unnamed files: create_beside() always names its file.
+bool name_beside(std::FILE*, const std::string&, std::string& temp) {
+  temp.clear();
+  errno = ENOSYS;
+  return false;
+}
+
 bool flush_to_disk(std::FILE* file) {
   if (FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))))) return true;
   set_errno_from(GetLastError());
