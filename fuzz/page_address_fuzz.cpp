@@ -29,6 +29,7 @@ std::string wrong_page(const Options& p) {
   if (p.page.variant != 'a' && p.page.variant != 'b') return "a variant neither a nor b";
   const Pacing pacing = p.page.pacing;
   if (pacing != Pacing::Display && pacing != Pacing::Vga && pacing != Pacing::None) return "no pacing";
+  if (scale_name(p.page.scale) == SCALE_NAMES[0].first && p.page.scale != SCALE_NAMES[0].second) return "no scale";
   const auto out_of_range = [](std::optional<uint64_t> n) { return n && (*n == 0 || *n > MAX_FRAMES); };
   if (out_of_range(p.frames) || out_of_range(p.page.pause_at)) return "a frame number out of range";
   const std::vector<ScriptedKey>& keys = p.keys;
@@ -58,6 +59,7 @@ std::string address_of(const Options& p, bool escape_all) {
   };
   std::string query = "?variant=" + value(std::string(1, p.page.variant));
   query += "&timing=" + value(std::string(pacing_name(p.page.pacing)));
+  query += "&scale=" + value(std::string(scale_name(p.page.scale)));
   if (p.frames) query += "&frames=" + value(std::to_string(*p.frames));
   if (!p.keys.empty()) query += "&keys=" + value(key_list_of(p.keys));
   if (p.page.pause_at) query += "&pause=" + value(std::to_string(*p.page.pause_at));
@@ -66,7 +68,8 @@ std::string address_of(const Options& p, bool escape_all) {
 }
 
 std::string differs(const Options& a, const Options& b) {
-  if (a.page.variant != b.page.variant || a.page.pacing != b.page.pacing || a.page.checksums != b.page.checksums)
+  if (a.page.variant != b.page.variant || a.page.pacing != b.page.pacing || a.page.scale != b.page.scale ||
+      a.page.checksums != b.page.checksums)
     return "the page's choices differ";
   if (a.page.pause_at != b.page.pause_at || a.frames != b.frames) return "the frame numbers differ";
   const auto& ka = a.keys;

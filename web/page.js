@@ -15,7 +15,9 @@
   const KEPT_CHOICES = {
     variant: ['a', 'b'],         // the palette menu
     timing: ['vga', 'display'],  // the "70 Hz" box
+    scale: ['sharp', 'nearest', 'integer', 'crt'],  // the scale menu, in the module's order (SCALE_NAMES)
   };
+  const SCALES = KEPT_CHOICES.scale;
   // The module in its own file cannot be fetched by a page opened from the
   // disk (Chromium allows no such request); the page in one file can.
   const FROM_DISK_HINT = 'This page was opened from the disk, and the browser does not let it load its program ' +
@@ -62,20 +64,20 @@
   const overlaps = (a, b) => a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 
   // The picture in a stage of width x height with touch buttons in `pads`
-  // (rectangles in the stage, in its lower corners): the largest 4:3,
-  // centred, where no button covers it; else the largest between the left
-  // and the right buttons or above them all, as near the centre as it goes.
-  // `pictureRect(width, height)` is the module's 4:3 fit.
-  function pictureAround(width, height, pads, pictureRect) {
+  // (rectangles in the stage, in its lower corners), `gap` from them: the
+  // largest, centred, where no button covers it; else the largest between
+  // the left and the right buttons or above them all, as near the centre as
+  // it goes. `pictureRect(width, height)` is the module's fit.
+  function pictureAround(width, height, pads, gap, pictureRect) {
     const whole = pictureRect(width, height);
     if (!pads.some(pad => overlaps(pad, whole))) return whole;
     const left = pads.filter(pad => pad.x + pad.w / 2 < width / 2);
     const right = pads.filter(pad => pad.x + pad.w / 2 >= width / 2);
-    const from = Math.max(0, ...left.map(pad => pad.x + pad.w + PICTURE_GAP));
-    const to = Math.min(width, ...right.map(pad => pad.x - PICTURE_GAP));
+    const from = Math.max(0, ...left.map(pad => pad.x + pad.w + gap));
+    const to = Math.min(width, ...right.map(pad => pad.x - gap));
     const beside = pictureRect(to - from, height);
     beside.x = clamp(whole.x + Math.floor((whole.w - beside.w) / 2), from, to - beside.w);
-    const top = Math.min(height, ...pads.map(pad => pad.y - PICTURE_GAP));
+    const top = Math.min(height, ...pads.map(pad => pad.y - gap));
     const above = pictureRect(width, top);
     above.y = clamp(whole.y + Math.floor((whole.h - above.h) / 2), 0, top - above.h);
     return beside.w >= above.w ? beside : above;
@@ -129,7 +131,10 @@
       this.stage = document.getElementById('stage');
       this.canvas = document.getElementById('picture');
       this.context = this.canvas.getContext('2d', { alpha: false });
-      this.frame = document.createElement('canvas');  // the 320 x 200 screen itself
+      this.beams = document.getElementById('beams');  // crt's, over the picture
+      this.scale = SCALES[0];
+      this.factors = [1, 1];  // the canvas's pixels a screen pixel, across and down
+      this.frame = document.createElement('canvas');  // the 320 x 200 screen itself, for sharp
       this.frame.width = SCREEN_W;
       this.frame.height = SCREEN_H;
       this.frameContext = this.frame.getContext('2d', { alpha: false });
@@ -182,10 +187,12 @@
       this.kept = { frame: new Uint8Array(SCREEN_BYTES), palette: new Uint8Array(768) };  // once the run has ended
     }
 
-    // machine: the page options as the address gave them.
-    configure(variant, pacing, pauseAt, keepChecksums) {
+    // machine: the page options as the address gave them (the scale by its
+    // place in SCALES).
+    configure(variant, pacing, scale, pauseAt, keepChecksums) {
       this.variant = variant;
       this.pacing = pacing;
+      if (SCALES[scale] !== this.scale) this.useScale(SCALES[scale]);
       this.pauseAt = pauseAt;
       this.keepChecksums = keepChecksums;
     }
@@ -277,15 +284,29 @@
       this.image = new ImageData(new Uint8ClampedArray(buffer, rgba, SCREEN_BYTES * 4), SCREEN_W, SCREEN_H);
     }
 
-    // The newest frame's new rows onto the screen, and that scaled onto the
-    // canvas.
+    // The newest frame's new rows onto the screen, and that onto the canvas.
     paint() {
       if (this.rgba === null || this.dirtyTop >= this.dirtyEnd) return;
       this.viewPixels(this.rgba);
-      this.frameContext.putImageData(this.image, 0, 0, 0, this.dirtyTop, SCREEN_W, this.dirtyEnd - this.dirtyTop);
+      const top = this.dirtyTop, rows = this.dirtyEnd - top;
       this.dirtyTop = SCREEN_H;
       this.dirtyEnd = 0;
-      this.drawPicture();
+      this.frameContext.putImageData(this.image, 0, 0, 0, top, SCREEN_W, rows);
+      this.drawPicture(top, rows);
+    }
+
+    // Rows top..top + rows - 1 of the screen onto the canvas: for sharp
+    // copied at whole factors, which the browser scales smoothly; else the
+    // whole screen nearest-neighbour at the device's pixels (the browser's
+    // own pixelated scaling mixes rows in bands at some sizes).
+    drawPicture(top, rows) {
+      const [fx, fy] = this.factors;
+      this.context.imageSmoothingEnabled = false;  // reset by every resize
+      if (this.scale === 'sharp') {
+        this.context.drawImage(this.frame, 0, top, SCREEN_W, rows, 0, top * fy, SCREEN_W * fx, rows * fy);
+      } else {
+        this.context.drawImage(this.frame, 0, 0, this.canvas.width, this.canvas.height);
+      }
     }
 
     // The picture shown last, from the module's memory while the run lasts.
@@ -293,11 +314,6 @@
       if (!this.shown) return this.kept[which];
       const at = which === 'frame' ? this.shown.indices : this.shown.palette;
       return this.module.HEAPU8.subarray(at, at + size);
-    }
-
-    drawPicture() {
-      this.context.imageSmoothingEnabled = false;  // nearest neighbour; reset by every resize
-      this.context.drawImage(this.frame, 0, 0, this.canvas.width, this.canvas.height);
     }
 
     // machine: the oldest key pressed on the page and not yet taken.
@@ -370,41 +386,95 @@
       else this.press(this.isHeld ? 'Space' : 'Pause');
     }
 
-    // The canvas in whole CSS pixels (the browser would snap it there) and
-    // its own pixels the device's, so that nothing scales it again: every
-    // device pixel shows the screen pixel under its centre, and at a whole
-    // device pixel ratio not one is smoothed or moved.
+    // The picture where the module's geometry puts it for the scale, in
+    // whole CSS pixels (the browser would snap it there, and resample it),
+    // but integer's whole factors, which are of the device's pixels; the
+    // canvas's own pixels the device's. The text mode in the 4:3 of nearest.
     layout() {
-      if (!this.module) return;  // its fit is the module's; nothing is shown before
+      if (!this.module) return;  // its geometry is the module's; nothing is shown before
       const ratio = window.devicePixelRatio || 1;
       this.layoutRatio = window.devicePixelRatio;
       const box = this.stage.getBoundingClientRect();
-      const r = pictureAround(Math.floor(box.width), Math.floor(box.height), this.touchPads(box), (w, h) => this.fit(w, h));
-      for (const element of [this.canvas, this.textElement]) {
-        element.style.left = r.x + 'px';
-        element.style.top = r.y + 'px';
-        element.style.width = r.w + 'px';
-        element.style.height = r.h + 'px';
+      const fitOf = scale => scale !== 'integer' ? (w, h) => this.fit(scale, w, h) : (w, h) => {
+        const r = this.fit(scale, Math.floor(w * ratio), Math.floor(h * ratio));
+        return { x: r.x / ratio, y: r.y / ratio, w: r.w / ratio, h: r.h / ratio };
+      };
+      const place = scale => pictureAround(Math.floor(box.width), Math.floor(box.height), this.touchPads(box),
+        PICTURE_GAP, fitOf(scale));
+      const r = place(this.scale), t = place('nearest');
+      for (const [element, at] of [[this.canvas, r], [this.beams, r], [this.textElement, t]]) {
+        element.style.left = at.x + 'px';
+        element.style.top = at.y + 'px';
+        element.style.width = at.w + 'px';
+        element.style.height = at.h + 'px';
       }
+      this.picture = { w: Math.max(Math.round(r.w * ratio), 1), h: Math.max(Math.round(r.h * ratio), 1) };
+      this.makeCanvas(this.picture);
       // The text mode's 80 x 25 cells fill the same 4:3.
-      this.textElement.style.fontSize = r.h / TEXT_ROWS / 1.2 + 'px';
-      this.textElement.style.lineHeight = r.h / TEXT_ROWS + 'px';
+      this.textElement.style.fontSize = t.h / TEXT_ROWS / 1.2 + 'px';
+      this.textElement.style.lineHeight = t.h / TEXT_ROWS + 'px';
       this.textElement.style.letterSpacing = '0px';
-      const width = Math.max(Math.round(r.w * ratio), 1), height = Math.max(Math.round(r.h * ratio), 1);
-      if (this.canvas.width !== width || this.canvas.height !== height) {
-        this.canvas.width = width;
-        this.canvas.height = height;
-        this.drawPicture();
-      }
-      this.fitTextWidth(r.w);
+      this.fitTextWidth(t.w);
     }
 
-    // The module's 4:3 fit of width x height pixels.
-    fit(width, height) {
+    // The canvas's own pixels for the scale at `r`: the device's, or for
+    // sharp the screen's at whole factors. Crt lays the beams over the
+    // nearest picture.
+    makeCanvas(r) {
+      const sharp = this.scale === 'sharp', module = this.module;
+      this.factors = sharp ? [module._velmic_sharp_factor(r.w, SCREEN_W), module._velmic_sharp_factor(r.h, SCREEN_H)] : [1, 1];
+      this.canvas.style.imageRendering = sharp ? 'auto' : 'pixelated';
+      const w = sharp ? SCREEN_W * this.factors[0] : r.w, h = sharp ? SCREEN_H * this.factors[1] : r.h;
+      if (this.canvas.width !== w || this.canvas.height !== h || this.drawnAs !== this.scale) {
+        this.canvas.width = w;
+        this.canvas.height = h;
+        this.drawnAs = this.scale;
+        this.drawPicture(0, SCREEN_H);
+      }
+      this.beams.hidden = this.scale !== 'crt';
+      if (!this.beams.hidden && this.beams.height !== r.h) this.drawBeams(r.h);
+    }
+
+    // Crt's beam lines, once a size: a column of `rows` device rows, each
+    // black at the opacity that leaves the picture under it at the module's
+    // beam level, stretched across the picture.
+    drawBeams(rows) {
+      const image = new ImageData(1, rows);
+      for (let y = 0; y < rows; y++) image.data[4 * y + 3] = Math.round(255 * (256 - this.module._velmic_beam_level(y, rows)) / 256);
+      this.beams.width = 1;
+      this.beams.height = rows;
+      this.beams.getContext('2d').putImageData(image, 0, 0);
+    }
+
+    // The module's place for the picture under `scale` in width x height
+    // device pixels.
+    fit(scale, width, height) {
       const module = this.module;
-      module._velmic_fit_4_3(width, height, this.fitOut);
+      module._velmic_scaled_rect(SCALES.indexOf(scale), width, height, this.fitOut);
       const [x, y, w, h] = module.HEAP32.subarray(this.fitOut >> 2, (this.fitOut >> 2) + 4);
       return { x, y, w, h };
+    }
+
+    // Sharp scaling's output pixel `i` as the module works it out, for the
+    // tests: { first, second, weight } (of 256).
+    sharpTap(i, scaled, screen, factor) {
+      const module = this.module;
+      module._velmic_sharp_tap(i, scaled, screen, factor, this.fitOut);
+      const [first, second, weight] = module.HEAP32.subarray(this.fitOut >> 2, (this.fitOut >> 2) + 3);
+      return { first, second, weight };
+    }
+
+    // The scale menu: the picture scaled so from the next paint on, in the
+    // run on the screen too; the address keeps it for the runs after.
+    setScale(scale) {
+      this.setAddress('scale', scale === SCALES[0] ? null : scale);
+      this.useScale(scale);
+    }
+
+    useScale(scale) {
+      this.scale = scale;
+      this.scaleMenu.value = scale;
+      this.layout();
     }
 
     // The touch buttons' pads in the stage, where a touch screen shows them.
@@ -725,6 +795,9 @@
       const vga = document.getElementById('vga');
       const params = new URLSearchParams(location.search);
       variant.value = (params.get('variant') || 'a').toLowerCase() === 'b' ? 'b' : 'a';
+      this.scaleMenu = document.getElementById('scale');
+      this.scale = this.scaleMenu.value = SCALES.includes(params.get('scale')) ? params.get('scale') : SCALES[0];
+      this.scaleMenu.addEventListener('change', () => { this.setScale(this.scaleMenu.value); this.scaleMenu.blur(); });
       vga.checked = !['display', 'none'].includes(params.get('timing'));
       variant.addEventListener('change', () => {
         this.setAddress('variant', variant.value);
@@ -774,6 +847,15 @@
         get typedKeys() { return page.typedKeys.map(k => k.slice()); },
         get keyFile() { return page.keyFile + page.keyFileHeld; },
         get pacing() { return page.pacing; },
+        get scale() { return page.scale; },
+        get pictureSize() { return page.picture; },  // in device pixels
+        // The module's geometry, for the tests' references: in device pixels.
+        geometry: {
+          rect: (scale, width, height) => page.fit(scale, width, height),
+          sharpFactor: (scaled, screen) => page.module._velmic_sharp_factor(scaled, screen),
+          sharpTap: (i, scaled, screen, factor) => page.sharpTap(i, scaled, screen, factor),
+          beamLevel: (i, scaled) => page.module._velmic_beam_level(i, scaled),
+        },
         get status() { return page.status.hidden ? '' : page.status.textContent; },
         get report() { return page.report; },
         get exitCode() { return page.exitCode; },
@@ -807,7 +889,7 @@
   const oneFile = document.querySelector('script[src="velmic.js"]') === null;  // velmic.html
   createVelmic({ page }).then(module => {
     page.module = module;
-    page.fitOut = module._malloc(16);  // x, y, w, h of the module's fit
+    page.fitOut = module._malloc(16);  // x, y, w, h of the module's fit, and the like
     page.sizeOut = module._malloc(4);  // the size of what the module hands out
     page.layout();
     page.run();

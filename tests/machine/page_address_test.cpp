@@ -12,6 +12,7 @@ TEST(PageQuery, ReadsTheAddress) {
   EXPECT_EQ(none.error, "");
   EXPECT_EQ(none.options.page.variant, 'a');
   EXPECT_EQ(none.options.page.pacing, Pacing::Vga);  // 70 Hz, as the window's default
+  EXPECT_EQ(none.options.page.scale, Scale::Sharp);  // as the window's default
   EXPECT_FALSE(none.options.frames);
 
   const PageParse all = parse_page_query("?variant=B&frames=300&keys=1%3A4B%2C3:1c&timing=vga&pause=7&checksums=1");
@@ -26,6 +27,10 @@ TEST(PageQuery, ReadsTheAddress) {
   EXPECT_TRUE(all.options.page.checksums);
   EXPECT_EQ(parse_page_query("timing=none&&").options.page.pacing, Pacing::None);
   EXPECT_EQ(parse_page_query("timing=display").options.page.pacing, Pacing::Display);
+  for (const auto& [name, scale] : SCALE_NAMES) {
+    EXPECT_EQ(parse_page_query(std::string("?scale=") + std::string(name)).options.page.scale, scale) << name;
+    EXPECT_EQ(scale_name(scale), name);
+  }
 }
 
 TEST(PageQuery, RefusesBrokenAddressesWithOneLine) {
@@ -43,6 +48,8 @@ TEST(PageQuery, RefusesBrokenAddressesWithOneLine) {
       {"?keys=@keys.txt", "keys: entry 1: not FRAME:SCANCODE"},
       {"?variant=c", "variant: 'c' is not a or b"},
       {"?timing=fast", "timing: 'fast' is not display, vga or none"},
+      {"?scale=Sharp", "scale: 'Sharp' is not sharp, nearest, integer or crt"},
+      {"?scale=nearest&scale=crt", "scale given twice"},
       {"?pause=-1", "pause: '-1' is not a frame number from 1"},
       {"?pause=0", "pause: '0' is not a frame number from 1"},
       {"?pause=", "pause: '' is not a frame number from 1"},
@@ -52,7 +59,7 @@ TEST(PageQuery, RefusesBrokenAddressesWithOneLine) {
       {"?checksums=yes", "checksums: 'yes' is not 1"},
       {"?frames=5&frames=6", "frames given twice"},
       {"?frames=%4", "a broken %-escape in 'frames=%4'"},
-      {"?frame=5", "unknown parameter 'frame' (the page takes variant, frames, keys, timing, pause, checksums)"},
+      {"?frame=5", "unknown parameter 'frame' (the page takes variant, frames, keys, timing, scale, pause, checksums)"},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_page_query(c.query).error, c.error) << c.query;
 }

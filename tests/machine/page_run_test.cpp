@@ -23,7 +23,6 @@
 #include "velmic.h"
 
 namespace velmic {
-namespace {
 
 // A key the page is to press once frame `after` is on the screen.
 struct PressAt {
@@ -31,44 +30,11 @@ struct PressAt {
   PageKey key;
 };
 
-class RecordingPage final : public PageCalls {
- public:
-  explicit RecordingPage(std::vector<PressAt> presses = {}, uint64_t break_after = 0)
-      : presses_(std::move(presses)), break_after_(break_after) {}
-
-  double now_ms() override { return 0; }
-  void configure(const PageSettings& s) override { settings = s; }
-  void set_mode(VideoMode mode) override { modes.push_back(mode); }
-  bool retrace_waits() override { return true; }
-  void wait_retrace() override {}
-  void held(bool on) override { holds.push_back(on); }
-  void wait_held() override {}
-  // As page.js does: only the rows said to be new go onto its canvas.
-  void present(const uint32_t* rgba, ScreenRect rows, const Picture& picture) override {
-    for (int y = rows.y0; y < rows.y1; ++y)
-      std::memcpy(canvas.data() + y * SCREEN_W, rgba + y * SCREEN_W, SCREEN_W * sizeof(uint32_t));
-    shown = picture.frame;
-    if (picture.frame > 0) canvases.push_back(canvas);
-  }
-  std::optional<PageKey> next_key() override {
-    if (next_press_ == presses_.size() || presses_[next_press_].after != shown) return std::nullopt;
-    return presses_[next_press_++].key;
-  }
-  void typed(uint64_t frame, uint8_t scan) override { typed_keys.push_back({static_cast<size_t>(frame), scan}); }
-  void key_file_lines(const std::string& final_lines, const std::string& held_lines) override {
-    key_file += final_lines;
-    this->held_lines = held_lines;
-  }
-  void write_text(std::string_view text) override { out += text; }
-  void ended(int exit_code) override { exit_codes.push_back(exit_code); }
-  bool break_requested() override { return break_after_ != 0 && shown >= break_after_; }
-  void refuse(const std::string& message, const std::string& parameters) override {
-    refused = message + " | " + parameters;
-  }
-  void key_file_read(const std::string& error) override { key_file_error = error; }
-  void deflate(uint32_t frame, const uint8_t* rows, size_t size) override {
-    to_deflate.push_back({frame, std::vector<uint8_t>(rows, rows + size)});
-  }
+// The stand-in's record of what the page was handed, and the keys and the
+// break it is to give (the page's calls resolve to the definitions below).
+struct PageState {
+  explicit PageState(std::vector<PressAt> presses = {}, uint64_t break_after = 0)
+      : presses(std::move(presses)), break_after(break_after) {}
 
   PageSettings settings;
   std::vector<VideoMode> modes;
@@ -80,12 +46,58 @@ class RecordingPage final : public PageCalls {
   std::string key_file, held_lines, out, refused, key_file_error = "not asked";
   std::vector<int> exit_codes;
   std::vector<std::pair<uint32_t, std::vector<uint8_t>>> to_deflate;  // a recording's, in the order asked
-
- private:
-  std::vector<PressAt> presses_;
-  size_t next_press_ = 0;
-  uint64_t break_after_;
+  std::vector<PressAt> presses;
+  size_t next_press = 0;
+  uint64_t break_after;
 };
+
+double PageCalls::now_ms() { return 0; }
+void PageCalls::configure(const PageSettings& s) { state_.settings = s; }
+void PageCalls::set_mode(VideoMode mode) { state_.modes.push_back(mode); }
+bool PageCalls::retrace_waits() { return true; }
+void PageCalls::wait_retrace() {}
+void PageCalls::held(bool on) { state_.holds.push_back(on); }
+void PageCalls::wait_held() {}
+// As page.js does: only the rows said to be new go onto its canvas.
+void PageCalls::present(const uint32_t* rgba, ScreenRect rows, const Picture& picture) {
+  for (int y = rows.y0; y < rows.y1; ++y)
+    std::memcpy(state_.canvas.data() + y * SCREEN_W, rgba + y * SCREEN_W, SCREEN_W * sizeof(uint32_t));
+  state_.shown = picture.frame;
+  if (picture.frame > 0) state_.canvases.push_back(state_.canvas);
+}
+std::optional<PageKey> PageCalls::next_key() {
+  PageState& s = state_;
+  if (s.next_press == s.presses.size() || s.presses[s.next_press].after != s.shown) return std::nullopt;
+  return s.presses[s.next_press++].key;
+}
+void PageCalls::typed(uint64_t frame, uint8_t scan) { state_.typed_keys.push_back({static_cast<size_t>(frame), scan}); }
+void PageCalls::key_file_lines(const std::string& final_lines, const std::string& held_lines) {
+  state_.key_file += final_lines;
+  state_.held_lines = held_lines;
+}
+void PageCalls::write_text(std::string_view text) { state_.out += text; }
+void PageCalls::ended(int exit_code) { state_.exit_codes.push_back(exit_code); }
+bool PageCalls::break_requested() { return state_.break_after != 0 && state_.shown >= state_.break_after; }
+void PageCalls::refuse(const std::string& message, const std::string& parameters) {
+  state_.refused = message + " | " + parameters;
+}
+void PageCalls::key_file_read(const std::string& error) { state_.key_file_error = error; }
+void PageCalls::deflate(uint32_t frame, const uint8_t* rows, size_t size) {
+  state_.to_deflate.push_back({frame, std::vector<uint8_t>(rows, rows + size)});
+}
+
+namespace {
+
+// A run of the page whose calls are recorded in `page`.
+int recorded_run(PageState& page, std::string_view query, std::optional<std::string_view> key_file) {
+  PageCalls calls(page);
+  return run_page(calls, query, key_file);
+}
+
+void recorded_check(PageState& page, std::string_view text) {
+  PageCalls calls(page);
+  check_key_file(calls, text);
+}
 
 // A frame of palette indices as a canvas shows it: R, G, B, A bytes.
 std::vector<uint32_t> in_canvas_colours(const test::Pixels& frame, Variant variant) {
@@ -99,7 +111,7 @@ std::vector<uint32_t> in_canvas_colours(const test::Pixels& frame, Variant varia
   return pixels;
 }
 
-testing::AssertionResult shows_frames(const RecordingPage& page, const std::vector<test::Pixels>& frames,
+testing::AssertionResult shows_frames(const PageState& page, const std::vector<test::Pixels>& frames,
                                       Variant variant) {
   if (page.canvases.size() != frames.size())
     return testing::AssertionFailure() << page.canvases.size() << " frames shown, not " << frames.size();
@@ -111,10 +123,12 @@ testing::AssertionResult shows_frames(const RecordingPage& page, const std::vect
 
 TEST(PageRun, TheAddressRunsAsTheNativeProgramDoes) {
   const std::vector<test::KeyAt> keys = {{3, 0x4B}, {3, 0x4D}, {10, 0x48}, {20, 0x4E}, {31, 0x4D}};
-  RecordingPage page;
-  EXPECT_EQ(run_page(page, "?variant=b&frames=40&timing=display&keys=" + test::key_list(keys), std::nullopt), 1);
+  PageState page;
+  EXPECT_EQ(recorded_run(page, "?variant=b&frames=40&timing=display&scale=crt&keys=" + test::key_list(keys),
+                         std::nullopt), 1);
   EXPECT_EQ(page.settings.variant, 'b');
   EXPECT_EQ(page.settings.pacing, Pacing::Display);
+  EXPECT_EQ(page.settings.scale, Scale::Crt);
   EXPECT_TRUE(shows_frames(page, test::headless_frames(VELMIC_B_PATH, 40, keys), Variant::B));
 
   const std::string saved = test::fresh_path("page-run.keys");
@@ -135,8 +149,8 @@ TEST(PageRun, TheAddressRunsAsTheNativeProgramDoes) {
 // Keys pressed on the page go through the table of PC keys and the BIOS's;
 // the run is the native one with the keys it typed.
 TEST(PageRun, KeysPressedOnThePageAreTypedInTheFrameOnTheScreen) {
-  RecordingPage page({{4, {"ArrowLeft"}}, {4, {"ShiftLeft", true}}, {9, {"Numpad8"}}, {15, {"KeyQ"}}});
-  EXPECT_EQ(run_page(page, "", std::nullopt), 1);
+  PageState page({{4, {"ArrowLeft"}}, {4, {"ShiftLeft", true}}, {9, {"Numpad8"}}, {15, {"KeyQ"}}});
+  EXPECT_EQ(recorded_run(page, "", std::nullopt), 1);
   const std::vector<test::KeyAt> typed = {{4, 0x4B}, {9, 0x48}, {15, 0x10}};
   EXPECT_EQ(page.typed_keys, typed);
   EXPECT_TRUE(shows_frames(page, test::headless_frames(VELMIC_A_PATH, 100, typed), Variant::A));
@@ -145,15 +159,16 @@ TEST(PageRun, KeysPressedOnThePageAreTypedInTheFrameOnTheScreen) {
 // The page asking the run to end (another variant chosen) ends it as an
 // end from outside, which the key file records.
 TEST(PageRun, ABreakEndsTheRunFromOutside) {
-  RecordingPage page({}, 6);
-  EXPECT_EQ(run_page(page, "?frames=100", std::nullopt), 1);
+  PageState page({}, 6);
+  EXPECT_EQ(recorded_run(page, "?frames=100", std::nullopt), 1);
   EXPECT_EQ(page.canvases.size(), 6u);
   EXPECT_NE(page.key_file.find("6:01"), std::string::npos) << page.key_file;
   EXPECT_EQ(page.exit_codes, std::vector<int>{1});
 }
 
 TEST(PageRun, WhatThePageCannotRunIsRefusedWithTheParameters) {
-  const std::string parameters = "variant=a|b, frames=N, keys=FRAME:SCANCODE,..., timing=vga|display|none, pause=N";
+  const std::string parameters =
+      "variant=a|b, frames=N, keys=FRAME:SCANCODE,..., timing=vga|display|none, scale=sharp|nearest|integer|crt, pause=N";
   struct Case {
     const char* query;
     std::optional<std::string_view> key_file;
@@ -162,23 +177,23 @@ TEST(PageRun, WhatThePageCannotRunIsRefusedWithTheParameters) {
   const Case cases[] = {
       {"?frames=0", std::nullopt, "frames: '0' is not a positive whole number"},
       {"?colour=1", std::nullopt,
-       "unknown parameter 'colour' (the page takes variant, frames, keys, timing, pause, checksums)"},
+       "unknown parameter 'colour' (the page takes variant, frames, keys, timing, scale, pause, checksums)"},
       {"?frames=5", "7:4B\n6:4D\n", "the key file: line 2: frames must not decrease"},
       {"?keys=%0A", std::nullopt, "keys: entry 1: not FRAME:SCANCODE"},
   };
   for (const Case& c : cases) {
-    RecordingPage page;
-    EXPECT_EQ(run_page(page, c.query, c.key_file), 2) << c.query;
+    PageState page;
+    EXPECT_EQ(recorded_run(page, c.query, c.key_file), 2) << c.query;
     EXPECT_EQ(page.refused, c.refused + " | " + parameters) << c.query;
     EXPECT_TRUE(page.modes.empty() && page.canvases.empty() && page.exit_codes.empty()) << c.query;
   }
 }
 
 TEST(PageRun, AKeyFileIsCheckedBeforeARun) {
-  RecordingPage page;
-  check_key_file(page, "3:4B\n5:01\n");
+  PageState page;
+  recorded_check(page, "3:4B\n5:01\n");
   EXPECT_EQ(page.key_file_error, "");
-  check_key_file(page, "3:4B\n\x1b[2J\n");
+  recorded_check(page, "3:4B\n\x1b[2J\n");
   EXPECT_EQ(page.key_file_error, "line 2: not FRAME:SCANCODE");
 }
 
@@ -210,17 +225,18 @@ TEST(PageCaptures, ARecordingIsTheNativeEncodersFile) {
   const std::vector<Picture> pictures = pictures_of_run(30);
   ZlibDeflater zlib;
   ApngEncoder native(zlib);
-  RecordingPage calls;
+  PageState record;
+  PageCalls calls(record);
   PageRecording page(calls);
   std::string error;
   for (const Picture& p : pictures) {
     ASSERT_TRUE(native.add(p, error)) << error;
     ASSERT_TRUE(page.add(p)) << page.error();
   }
-  ASSERT_EQ(calls.to_deflate.size(), native.frames_written());
+  ASSERT_EQ(record.to_deflate.size(), native.frames_written());
   std::vector<uint8_t> expected, made;
   ASSERT_TRUE(native.finish(expected));
-  for (auto it = calls.to_deflate.rbegin(); it != calls.to_deflate.rend(); ++it) {
+  for (auto it = record.to_deflate.rbegin(); it != record.to_deflate.rend(); ++it) {
     EXPECT_FALSE(page.finish(made)) << "finished with frame " << it->first << " still out";
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(zlib.deflate(it->first, it->second, bytes, error)) << error;

@@ -1,5 +1,5 @@
-// The page's choices kept in the browser's storage: the palette menu and
-// the "70 Hz" box, chosen in one visit, are those of the next visit where
+// The page's choices kept in the browser's storage: the palette menu, the
+// scale menu and the "70 Hz" box, chosen in one visit, are those of the next visit where
 // its address says nothing of them; where it does, the address wins, and
 // what is kept stays. A kept value the page does not know is ignored.
 import { after, before, describe, test } from 'node:test';
@@ -26,13 +26,15 @@ async function visit(query) {
   const shown = await page.evaluate(() => ({
     search: location.search, pacing: velmic.pacing, clear: velmic.lastFrame()[319],
     menu: document.getElementById('variant').value, box: document.getElementById('vga').checked,
+    scale: velmic.scale, scaleMenu: document.getElementById('scale').value,
   }));
   assert.deepEqual(page.errors, []);
   await page.close();
   const variant = { 32: 'a', 0: 'b' }[shown.clear];
   assert.equal(shown.menu, variant, `the menu shows ${shown.menu}, the demo runs ${variant}`);
   assert.equal(shown.box, shown.pacing === 'vga');
-  return { search: shown.search, variant, pacing: shown.pacing };
+  assert.equal(shown.scaleMenu, shown.scale);
+  return { search: shown.search, variant, pacing: shown.pacing, scale: shown.scale };
 }
 
 describe('the choices kept for the next visit', () => {
@@ -42,19 +44,24 @@ describe('the choices kept for the next visit', () => {
     await page.select('#variant', 'b');
     await until(page, () => velmic.runs === 2 && velmic.state === 'running');
     await page.click('#vga');
+    await page.select('#scale', 'crt');
     await page.close();
   });
 
   const CASES = [
-    ['', { search: '?variant=b&timing=display', variant: 'b', pacing: 'display' }],
-    ['?variant=a', { search: '?variant=a&timing=display', variant: 'a', pacing: 'display' }],
-    ['?timing=vga', { search: '?timing=vga&variant=b', variant: 'b', pacing: 'vga' }],
-    ['?timing=none&frames=100000', { search: '?timing=none&frames=100000&variant=b', variant: 'b', pacing: 'none' }],
+    ['', { search: '?variant=b&timing=display&scale=crt', variant: 'b', pacing: 'display', scale: 'crt' }],
+    ['?variant=a', { search: '?variant=a&timing=display&scale=crt', variant: 'a', pacing: 'display', scale: 'crt' }],
+    ['?timing=vga', { search: '?timing=vga&variant=b&scale=crt', variant: 'b', pacing: 'vga', scale: 'crt' }],
+    ['?timing=none&frames=100000',
+      { search: '?timing=none&frames=100000&variant=b&scale=crt', variant: 'b', pacing: 'none', scale: 'crt' }],
+    ['?scale=sharp', { search: '?scale=sharp&variant=b&timing=display', variant: 'b', pacing: 'display', scale: 'sharp' }],
+    ['?scale=integer', { search: '?scale=integer&variant=b&timing=display', variant: 'b', pacing: 'display', scale: 'integer' }],
     // What the address chose above was not kept.
-    ['?frames=100000', { search: '?frames=100000&variant=b&timing=display', variant: 'b', pacing: 'display' }],
+    ['?frames=100000',
+      { search: '?frames=100000&variant=b&timing=display&scale=crt', variant: 'b', pacing: 'display', scale: 'crt' }],
   ];
   for (const [query, expected] of CASES) {
-    test(`a visit at '${query}' runs palette ${expected.variant}, paced by ${expected.pacing}`, async () => {
+    test(`a visit at '${query}' runs palette ${expected.variant}, paced by ${expected.pacing}, scaled ${expected.scale}`, async () => {
       assert.deepEqual(await visit(query), expected);
     });
   }
@@ -64,8 +71,9 @@ describe('the choices kept for the next visit', () => {
     await page.evaluate(() => {
       localStorage.setItem('velmic.variant', 'c');
       localStorage.setItem('velmic.timing', '<none>');
+      localStorage.setItem('velmic.scale', 'blurry');
     });
     await page.close();
-    assert.deepEqual(await visit(''), { search: '', variant: 'a', pacing: 'vga' });
+    assert.deepEqual(await visit(''), { search: '', variant: 'a', pacing: 'vga', scale: 'sharp' });
   });
 });

@@ -51,7 +51,7 @@ describe('the same pixels on the canvas', () => {
   const PAUSE_AT = 75;
   for (const scale of [1, 2]) {
     test(`device scale ${scale}: the frame shown, palette-expanded, nearest-neighbour at 4:3`, async () => {
-      const page = await open(`?variant=b&keys=${KEY_SCRIPT}&pause=${PAUSE_AT}`,
+      const page = await open(`?variant=b&keys=${KEY_SCRIPT}&pause=${PAUSE_AT}&scale=nearest`,
         { width: 800, height: 600, deviceScaleFactor: scale });
       await until(page, n => velmic.paused && velmic.framesShown === n, PAUSE_AT);
       const shown = await page.evaluate(() => {
@@ -253,6 +253,7 @@ describe('bad addresses', () => {
     ['?frames=0', "frames: '0' is not a positive whole number"],
     ['?variant=c', "variant: 'c' is not a or b"],
     ['?pause=0', "pause: '0' is not a frame number from 1"],
+    ['?scale=crisp', "scale: 'crisp' is not sharp, nearest, integer or crt"],
     ['?frame=10', "unknown parameter 'frame'"],
     ['?keys=1:%1b%5b2J', 'keys: entry 1: the scan code must be two hex digits'],
     // Markup, a line end and a C1 control in a quoted value: shown as text, escaped.

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+#include <utility>
 
 #include "types.h"
 
@@ -39,6 +41,11 @@ enum class Scale : uint8_t {
   Integer,  // whole factors only, the rest border
   Crt,      // 4:3 with the VGA's 400 beam lines (each row drawn twice) and dark gaps between
 };
+
+// The scales by the names --scale and the page's scale= take, the default
+// first.
+constexpr std::pair<std::string_view, Scale> SCALE_NAMES[] = {
+    {"sharp", Scale::Sharp}, {"nearest", Scale::Nearest}, {"integer", Scale::Integer}, {"crt", Scale::Crt}};
 
 // The picture at whole factors: the largest that fits, its pixels as near the
 // VGA's 5:6 (1.2 times as tall as wide) as whole factors allow within square

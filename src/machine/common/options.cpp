@@ -199,9 +199,7 @@ std::string printable(const std::string& text) {
       i += n;
       continue;
     }
-    char escape[5];
-    std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(text[i++]));
-    shown += escape;
+    shown += "\\x" + hex_byte(static_cast<uint8_t>(text[i++]));
   }
   return shown;
 }

@@ -68,7 +68,7 @@ struct WindowSettings {
   bool operator==(const WindowSettings&) const = default;
 };
 
-// The page's own options (its address's variant=, timing=, pause=,
+// The page's own options (its address's variant=, timing=, scale=, pause=,
 // checksums=).
 enum class Pacing : uint8_t {
   Display,  // the browser's animation frames: the display's refresh
@@ -79,6 +79,7 @@ enum class Pacing : uint8_t {
 struct PageSettings {
   char variant = 'a';                // 'a' or 'b'
   Pacing pacing = Pacing::Vga;       // timing=vga|display|none: 70 Hz, as the window
+  Scale scale = Scale::Sharp;        // scale=sharp|nearest|integer|crt: as the window's --scale
   std::optional<uint64_t> pause_at;  // pause=N: hold the picture after frame N
   bool checksums = false;            // checksums=1: keep one of every frame shown
   bool operator==(const PageSettings&) const = default;

@@ -15,6 +15,11 @@ int hex_digit(char c) {
   return -1;
 }
 
+std::string hex_byte(uint8_t byte) {
+  constexpr char DIGITS[] = "0123456789ABCDEF";
+  return {DIGITS[byte >> 4], DIGITS[byte & 15]};
+}
+
 WholeNumber parse_whole_number(std::string_view text, uint64_t& value, uint64_t most) {
   if (text.empty()) return WholeNumber::NotANumber;
   for (char c : text)
@@ -153,17 +158,13 @@ std::string KeyFileText::hold_for(uint64_t frame) {
 
 std::string KeyFileText::key(uint64_t frame, uint8_t scan) {
   std::string ready = hold_for(frame);
-  char line[32];
-  std::snprintf(line, sizeof line, "%llu:%02X\n", static_cast<unsigned long long>(frame), scan);
-  held_ += line;
+  held_ += std::to_string(frame) + ":" + hex_byte(scan) + "\n";
   return ready;
 }
 
 std::string KeyFileText::ended_from_outside(uint64_t frame) {
   std::string ready = hold_for(frame);
-  char line[64];
-  std::snprintf(line, sizeof line, "# ended from outside\n%llu:01\n", static_cast<unsigned long long>(frame));
-  held_.insert(0, line);
+  held_.insert(0, "# ended from outside\n" + std::to_string(frame) + ":01\n");
   return ready;
 }
 

@@ -33,9 +33,12 @@ inline constexpr size_t MAX_SCRIPTED_KEYS = 1'000'000;
 inline constexpr size_t MAX_KEY_FILE_LINE = 4096;
 
 // The text forms the command line, key files, the window's size and the
-// page's address share: a hex digit's value (-1 for none), and a whole
-// number, the one parser of them all.
+// page's address share: a hex digit's value (-1 for none), a byte as two
+// upper-case hex digits (written out rather than printf's: the page's
+// module then has no printf, 7 KB), and a whole number, the one parser of
+// them all.
 int hex_digit(char c);
+std::string hex_byte(uint8_t byte);
 // What a whole number's text is: decimal digits alone (no sign, no blank;
 // leading zeros are taken) of a number up to `most` (Number, in `value`); the
 // same digits of a larger one, beyond 64 bits too (TooLarge); anything else,

@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -16,8 +17,8 @@
 
 // clang-format off
 EM_JS(double, js_now, (), { return performance.now(); });
-EM_JS(void, js_configure, (int variant, const char* pacing, double pause_at, int checksums), {
-  Module.page.configure(String.fromCharCode(variant), UTF8ToString(pacing), pause_at, !!checksums);
+EM_JS(void, js_configure, (int variant, const char* pacing, int scale, double pause_at, int checksums), {
+  Module.page.configure(String.fromCharCode(variant), UTF8ToString(pacing), scale, pause_at, !!checksums);
 });
 EM_JS(void, js_set_mode, (int mode), { Module.page.setMode(mode); });
 EM_JS(int, js_retrace_waits, (), { return Module.page.retraceWaits() ? 1 : 0; });
@@ -48,50 +49,32 @@ EM_JS(void, js_key_file_read, (const char* error), { Module.page.keyFileRead(UTF
 EM_JS(void, js_deflate, (int frame, const uint8_t* rows, int size), { Module.page.deflate(frame, rows, size); });
 // clang-format on
 
+// The module's operator new: malloc, or the end of the run when memory is
+// out (the page catches nothing that could be thrown). The library's calls
+// a new handler through a pointer, which Asyncify must take for a call
+// that may wait, in every function it is inlined into.
+void* operator new(std::size_t size) {
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  std::abort();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+
 namespace velmic {
+
+struct PageState {};  // page.js keeps it all
+
 namespace {
 
-class BrowserCalls final : public PageCalls {
- public:
-  double now_ms() override { return js_now(); }
-  void configure(const PageSettings& s) override {
-    js_configure(s.variant, std::string(pacing_name(s.pacing)).c_str(),
-                 s.pause_at ? static_cast<double>(*s.pause_at) : 0, s.checksums);
-  }
-  void set_mode(VideoMode mode) override { js_set_mode(static_cast<int>(mode)); }
-  bool retrace_waits() override { return js_retrace_waits() != 0; }
-  void wait_retrace() override { js_wait_retrace(); }
-  void held(bool on) override { js_held(on); }
-  void wait_held() override { js_wait_held(); }
-  void present(const uint32_t* rgba, ScreenRect rows, const Picture& picture) override {
-    js_present(rgba, rows.y0, rows.y1, picture.pixels.data(), picture.palette.data(),
-               static_cast<double>(picture.frame));
-  }
-  std::optional<PageKey> next_key() override {
-    char code[64];
-    const int held = js_next_key(code, sizeof code);
-    if (held < 0) return std::nullopt;
-    return PageKey{code, (held & 1) != 0, (held & 2) != 0, (held & 4) != 0};
-  }
-  void typed(uint64_t frame, uint8_t scan) override { js_typed(static_cast<double>(frame), scan); }
-  void key_file_lines(const std::string& final_lines, const std::string& held) override {
-    js_key_file(final_lines.c_str(), held.c_str());
-  }
-  void write_text(std::string_view text) override { js_write_text(text.data(), static_cast<int>(text.size())); }
-  void ended(int exit_code) override { js_ended(exit_code); }
-  bool break_requested() override { return js_break_requested() != 0; }
-  void refuse(const std::string& message, const std::string& parameters) override {
-    js_refuse(message.c_str(), parameters.c_str());
-  }
-  void key_file_read(const std::string& error) override { js_key_file_read(error.c_str()); }
-  void deflate(uint32_t frame, const uint8_t* rows, size_t size) override {
-    js_deflate(static_cast<int>(frame), rows, static_cast<int>(size));
-  }
-};
+int scale_index(Scale scale) {
+  int i = 0;
+  while (SCALE_NAMES[i].second != scale) ++i;
+  return i;
+}
 
 // A recording the page started, until it ends it.
 struct Recording {
-  BrowserCalls calls;
+  PageState state;
+  PageCalls calls{state};
   PageRecording recording{calls};
   Picture picture;  // the frame being added
 };
@@ -105,29 +88,86 @@ uint8_t* handed_out(const std::vector<uint8_t>& bytes, int* size) {
 }
 
 }  // namespace
+
+double PageCalls::now_ms() { return js_now(); }
+void PageCalls::configure(const PageSettings& s) {
+  js_configure(s.variant, std::string(pacing_name(s.pacing)).c_str(), scale_index(s.scale),
+               s.pause_at ? static_cast<double>(*s.pause_at) : 0, s.checksums);
+}
+void PageCalls::set_mode(VideoMode mode) { js_set_mode(static_cast<int>(mode)); }
+bool PageCalls::retrace_waits() { return js_retrace_waits() != 0; }
+void PageCalls::wait_retrace() { js_wait_retrace(); }
+void PageCalls::held(bool on) { js_held(on); }
+void PageCalls::wait_held() { js_wait_held(); }
+void PageCalls::present(const uint32_t* rgba, ScreenRect rows, const Picture& picture) {
+  js_present(rgba, rows.y0, rows.y1, picture.pixels.data(), picture.palette.data(),
+             static_cast<double>(picture.frame));
+}
+std::optional<PageKey> PageCalls::next_key() {
+  char code[64];
+  const int held = js_next_key(code, sizeof code);
+  if (held < 0) return std::nullopt;
+  return PageKey{code, (held & 1) != 0, (held & 2) != 0, (held & 4) != 0};
+}
+void PageCalls::typed(uint64_t frame, uint8_t scan) { js_typed(static_cast<double>(frame), scan); }
+void PageCalls::key_file_lines(const std::string& final_lines, const std::string& held) {
+  js_key_file(final_lines.c_str(), held.c_str());
+}
+void PageCalls::write_text(std::string_view text) { js_write_text(text.data(), static_cast<int>(text.size())); }
+void PageCalls::ended(int exit_code) { js_ended(exit_code); }
+bool PageCalls::break_requested() { return js_break_requested() != 0; }
+void PageCalls::refuse(const std::string& message, const std::string& parameters) {
+  js_refuse(message.c_str(), parameters.c_str());
+}
+void PageCalls::key_file_read(const std::string& error) { js_key_file_read(error.c_str()); }
+void PageCalls::deflate(uint32_t frame, const uint8_t* rows, size_t size) {
+  js_deflate(static_cast<int>(frame), rows, static_cast<int>(size));
+}
+
 }  // namespace velmic
 
 // web/page.js calls velmic_run() with the page's address for every run.
 extern "C" EMSCRIPTEN_KEEPALIVE int velmic_run(const char* query, const char* key_file, int key_file_size) {
-  velmic::BrowserCalls calls;
+  velmic::PageState state;
+  velmic::PageCalls calls(state);
   std::optional<std::string_view> keys;
   if (key_file != nullptr) keys = std::string_view(key_file, static_cast<size_t>(key_file_size));
   return velmic::run_page(calls, query, keys);
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void velmic_read_key_file(const char* text, int size) {
-  velmic::BrowserCalls calls;
+  velmic::PageState state;
+  velmic::PageCalls calls(state);
   velmic::check_key_file(calls, std::string_view(text, static_cast<size_t>(size)));
 }
 
 // The 70 Hz retrace's period in milliseconds, for the page's timer.
 extern "C" EMSCRIPTEN_KEEPALIVE double velmic_retrace_ms() { return velmic::VGA_RETRACE_PERIOD_MS; }
 
-// The picture's place in `width` x `height` pixels, as x, y, w, h at `out`.
-extern "C" EMSCRIPTEN_KEEPALIVE void velmic_fit_4_3(int width, int height, int* out) {
-  const velmic::FitRect r = velmic::fit_4_3(width, height);
+// The page draws the picture with the window's geometry; `scale` is a
+// scale's place in SCALE_NAMES, page.js's order too.
+
+// The picture's place in `width` x `height` device pixels, as x, y, w, h at
+// `out`.
+extern "C" EMSCRIPTEN_KEEPALIVE void velmic_scaled_rect(int scale, int width, int height, int* out) {
+  const velmic::FitRect r = velmic::scaled_rect(velmic::SCALE_NAMES[scale].second, width, height);
   out[0] = r.x, out[1] = r.y, out[2] = r.w, out[3] = r.h;
 }
+
+// Sharp scaling's whole factor for `scaled` pixels of `screen`.
+extern "C" EMSCRIPTEN_KEEPALIVE int velmic_sharp_factor(int scaled, int screen) {
+  return velmic::sharp_factor(scaled, screen);
+}
+
+// One output pixel of sharp scaling as first, second, weight at `out`: what
+// the browser's smoothing is held to in the page's tests.
+extern "C" EMSCRIPTEN_KEEPALIVE void velmic_sharp_tap(int i, int scaled, int screen, int factor, int* out) {
+  const velmic::Tap t = velmic::sharp_tap(i, scaled, screen, factor);
+  out[0] = t.first, out[1] = t.second, out[2] = t.weight;
+}
+
+// The brightness (0..256) of output row `i` of `scaled` under crt.
+extern "C" EMSCRIPTEN_KEEPALIVE int velmic_beam_level(int i, int scaled) { return velmic::beam_level(i, scaled); }
 
 // The page's screenshot: the rows of the frame at `indices`, filtered, for
 // the page to deflate; then the PNG of those rows deflated, in `palette`.

@@ -30,6 +30,15 @@ std::string set_timing(Options& o, std::string_view shown, const std::string& va
   return quoted(shown, value, "display, vga or none");
 }
 
+std::string set_scale(Options& o, std::string_view shown, const std::string& value) {
+  for (const auto& [name, scale] : SCALE_NAMES)
+    if (value == name) {
+      o.page.scale = scale;
+      return "";
+    }
+  return quoted(shown, value, "sharp, nearest, integer or crt");
+}
+
 std::string set_pause(Options& o, std::string_view shown, const std::string& value) {
   uint64_t n = 0;
   // At most 13 digits, leading zeros among them.
@@ -51,6 +60,7 @@ constexpr OptionSpec PAGE_PARAMETERS[] = {
     {.name = "frames", .value = "N", .help = "end after frame N, as if Esc was typed in it", .set = set_frames},
     {.name = "keys", .value = "FRAME:SCANCODE,...", .help = "keys to type", .set = set_key_list},
     {.name = "timing", .value = "vga|display|none", .help = "the retrace wait", .set = set_timing},
+    {.name = "scale", .value = "sharp|nearest|integer|crt", .help = "how the picture is scaled", .set = set_scale},
     {.name = "pause", .value = "N", .help = "hold the picture after frame N", .set = set_pause},
     {.name = "checksums",
      .value = "1",
@@ -98,6 +108,12 @@ std::string page_parameter_list() {
 }
 
 std::string_view pacing_name(Pacing pacing) { return PACING_NAMES[static_cast<size_t>(pacing)]; }
+
+std::string_view scale_name(Scale scale) {
+  for (const auto& [name, s] : SCALE_NAMES)
+    if (s == scale) return name;
+  return SCALE_NAMES[0].first;
+}
 
 bool url_decode(std::string_view text, std::string& decoded) {
   decoded.clear();

@@ -35,6 +35,9 @@ std::string use_key_file(Options& options, std::string_view text);
 // timing='s value for a pacing: "display", "vga" or "none".
 std::string_view pacing_name(Pacing pacing);
 
+// scale='s value for a scale: "sharp", "nearest", "integer" or "crt".
+std::string_view scale_name(Scale scale);
+
 // %XX escapes and '+' (a space) decoded; false on a broken escape.
 bool url_decode(std::string_view text, std::string& decoded);
 

@@ -75,12 +75,8 @@ std::string set_remember_window(Options& o, std::string_view, const std::string&
   return "";
 }
 
-// The names --scale takes, in the usage's order.
-constexpr std::pair<std::string_view, Scale> SCALES[] = {
-    {"sharp", Scale::Sharp}, {"nearest", Scale::Nearest}, {"integer", Scale::Integer}, {"crt", Scale::Crt}};
-
 std::string set_scale(Options& o, std::string_view shown, const std::string& value) {
-  for (const auto& [name, scale] : SCALES)
+  for (const auto& [name, scale] : SCALE_NAMES)
     if (value == name) {
       o.window.scale = scale;
       return "";
