@@ -248,14 +248,7 @@
     // browser's next paint: frames that come faster than the display would
     // never be seen, and are not drawn.
     present(rgba, top, end, indices, palette, number) {
-      if (window.devicePixelRatio !== this.layoutRatio) this.layout();
       this.shown = { indices, palette };
-      this.rgba = rgba;
-      if (top < end) {
-        this.dirtyTop = Math.min(this.dirtyTop, top);
-        this.dirtyEnd = Math.max(this.dirtyEnd, end);
-        this.paintSoon();
-      }
       if (number === 0) return;
       const now = performance.now();
       if (number === 1) this.firstFrameAt = now;
@@ -264,6 +257,19 @@
       if (this.recording) this.record(indices, palette, top, end);
       if (this.keepChecksums) this.checksums.push(checksum(this.module.HEAPU8.subarray(indices, indices + SCREEN_BYTES)));
       if (number === this.pauseAt) this.setPaused(true);
+    }
+
+    // machine: the canvas's pixels at `rgba` are new in rows top..end - 1:
+    // the module expands a frame's pixels only when the browser is about
+    // to have its turn, so frames that come and go between two turns cost
+    // nothing here.
+    canvasRows(rgba, top, end) {
+      if (window.devicePixelRatio !== this.layoutRatio) this.layout();
+      this.rgba = rgba;
+      if (top >= end) return;
+      this.dirtyTop = Math.min(this.dirtyTop, top);
+      this.dirtyEnd = Math.max(this.dirtyEnd, end);
+      this.paintSoon();
     }
 
     paintSoon() {

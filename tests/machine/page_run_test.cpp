@@ -58,12 +58,12 @@ bool PageCalls::retrace_waits() { return true; }
 void PageCalls::wait_retrace() {}
 void PageCalls::held(bool on) { state_.holds.push_back(on); }
 void PageCalls::wait_held() {}
+void PageCalls::present(const uint32_t*, ScreenRect, const Picture& picture) { state_.shown = picture.frame; }
 // As page.js does: only the rows said to be new go onto its canvas.
-void PageCalls::present(const uint32_t* rgba, ScreenRect rows, const Picture& picture) {
+void PageCalls::canvas_rows(const uint32_t* rgba, ScreenRect rows) {
   for (int y = rows.y0; y < rows.y1; ++y)
     std::memcpy(state_.canvas.data() + y * SCREEN_W, rgba + y * SCREEN_W, SCREEN_W * sizeof(uint32_t));
-  state_.shown = picture.frame;
-  if (picture.frame > 0) state_.canvases.push_back(state_.canvas);
+  if (state_.shown > 0) state_.canvases.push_back(state_.canvas);
 }
 std::optional<PageKey> PageCalls::next_key() {
   PageState& s = state_;

@@ -25,9 +25,9 @@ class Display {
   // window's events) runs the program on a thread beside it, and returns
   // once the program has.
   virtual void run(const std::function<void()>& program) { program(); }
-  // A mode set: mode 13h shows `cleared` (the cleared screen) until the
-  // first frame; text mode gives the display back.
-  virtual void mode_set(VideoMode /*mode*/, const Picture& /*cleared*/) {}
+  // A mode set: mode 13h shows `screen` (cleared) until the first frame;
+  // text mode gives the display back, `screen` the picture it showed last.
+  virtual void mode_set(VideoMode /*mode*/, const Picture& /*screen*/) {}
   // In mode 13h, the screen as it is now: after each frame's copy and each
   // palette load. Only `picture.changed` may look different from the
   // picture shown before.

@@ -14,6 +14,9 @@ Machine::Machine(const Options& options, Display& display, BreakSource& breaks, 
 }
 
 void Machine::set_video_mode(VideoMode mode) {
+  // Text mode gives the display back with the screen as it was: one that
+  // draws late (the page) draws the last frame first.
+  if (mode == VideoMode::Text) display_.mode_set(mode, picture_);
   picture_.pixels.fill(0);
   // Mode 13h's default palette is not the program's; it loads its own at
   // once, so only the cleared state matters here.
@@ -22,8 +25,10 @@ void Machine::set_video_mode(VideoMode mode) {
   graphics_ = mode == VideoMode::Graphics;
   picture_.changed = ScreenRect::whole();
   ++picture_.version;
-  display_.mode_set(mode, picture_);
-  if (graphics_) unshown_ = ScreenRect{};
+  if (graphics_) {
+    display_.mode_set(mode, picture_);
+    unshown_ = ScreenRect{};
+  }
   apply_sink_changes();
 }
 

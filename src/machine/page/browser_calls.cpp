@@ -25,6 +25,7 @@ EM_JS(int, js_retrace_waits, (), { return Module.page.retraceWaits() ? 1 : 0; })
 EM_ASYNC_JS(void, js_wait_retrace, (), { await Module.page.waitRetrace(); });
 EM_JS(void, js_held, (int on), { Module.page.held(!!on); });
 EM_ASYNC_JS(void, js_wait_held, (), { await Module.page.waitHeld(); });
+EM_JS(void, js_canvas_rows, (const uint32_t* rgba, int top, int end), { Module.page.canvasRows(rgba, top, end); });
 EM_JS(void, js_present, (const uint32_t* rgba, int top, int end, const uint8_t* indices, const uint8_t* palette,
                          double number), {
   Module.page.present(rgba, top, end, indices, palette, number);
@@ -103,6 +104,7 @@ void PageCalls::present(const uint32_t* rgba, ScreenRect rows, const Picture& pi
   js_present(rgba, rows.y0, rows.y1, picture.pixels.data(), picture.palette.data(),
              static_cast<double>(picture.frame));
 }
+void PageCalls::canvas_rows(const uint32_t* rgba, ScreenRect rows) { js_canvas_rows(rgba, rows.y0, rows.y1); }
 std::optional<PageKey> PageCalls::next_key() {
   char code[64];
   const int held = js_next_key(code, sizeof code);

@@ -45,9 +45,12 @@ class PageCalls {
   // browser's turn, from which the key that ends the hold comes.
   void held(bool on);
   void wait_held();
-  // The screen as the canvas takes it (64,000 pixels of R, G, B, A bytes),
-  // of which `rows` changed since the last; `picture` is what it shows.
+  // A frame shown: `picture`, of which `rows` changed since the frame
+  // before.
   void present(const uint32_t* rgba, ScreenRect rows, const Picture& picture);
+  // The screen as the canvas takes it (64,000 pixels of R, G, B, A bytes)
+  // is new in `rows` since the canvas last took it.
+  void canvas_rows(const uint32_t* rgba, ScreenRect rows);
   // The oldest key pressed and not yet taken, if any.
   std::optional<PageKey> next_key();
   void typed(uint64_t frame, uint8_t scan);  // a key the key buffer took

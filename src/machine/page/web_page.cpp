@@ -51,30 +51,52 @@ WebPage::WebPage(PageCalls& calls, const PageSettings& settings, ClockTicks& tic
   calls_.configure(settings);
 }
 
-void WebPage::mode_set(VideoMode mode, const Picture& cleared) {
+void WebPage::mode_set(VideoMode mode, const Picture& screen) {
+  if (mode == VideoMode::Text) {
+    for_the_canvas();  // the last frame stays on the canvas
+    shown_ = nullptr;
+    calls_.set_mode(mode);
+    return;
+  }
   calls_.set_mode(mode);
-  if (mode == VideoMode::Graphics) present(cleared, ScreenRect::whole());  // the cleared screen, until the first frame
+  show(screen);  // the cleared screen, until the first frame
+  for_the_canvas();
 }
 
-void WebPage::show(const Picture& picture) { present(picture, picture.changed); }
+void WebPage::show(const Picture& picture) {
+  shown_ = &picture;
+  unexpanded_ = unexpanded_.united(picture.changed);
+  calls_.present(canvas_->data(), picture.changed.on_screen(), picture);
+}
 
-// Only the rows that changed are expanded, unless the colours did: then
-// every pixel may look different.
-void WebPage::present(const Picture& picture, ScreenRect rows) {
+// The picture's pixels changed since the canvas last took them, expanded
+// now (all of them when the colours changed: every pixel may look
+// different). Only when the browser is to have its turn: a frame that comes
+// and goes before it would never be seen.
+void WebPage::for_the_canvas() {
+  if (shown_ == nullptr) return;
+  const Picture& picture = *shown_;
+  ScreenRect rows = unexpanded_;
   if (!table_made_ || picture.palette != table_palette_) {
     rgba_of_ = make_rgba_table(picture.palette);
     table_palette_ = picture.palette;
     table_made_ = true;
     rows = ScreenRect::whole();
   }
+  if (picture.version == expanded_version_ && rows.empty()) return;
   expand_rows(picture.pixels, rgba_of_, *canvas_, rows);
-  calls_.present(canvas_->data(), rows.on_screen(), picture);
+  calls_.canvas_rows(canvas_->data(), rows.on_screen());
+  unexpanded_ = ScreenRect{};
+  expanded_version_ = picture.version;
 }
 
 // The browser gets its turn here. Without pacing the wait is skipped but
 // every so often, so that the page still draws and takes keys.
 void WebPage::wait_retrace() {
-  if (calls_.retrace_waits()) calls_.wait_retrace();
+  if (calls_.retrace_waits()) {
+    for_the_canvas();
+    calls_.wait_retrace();
+  }
   ticks_.catch_up();
 }
 
@@ -92,6 +114,7 @@ void WebPage::held(bool on) { calls_.held(on); }
 // The browser's turn, where the key that ends the hold comes; the ticks of
 // the hold are counted as it goes.
 bool WebPage::wait_held() {
+  for_the_canvas();
   calls_.wait_held();
   ticks_.catch_up();
   return true;
@@ -99,6 +122,9 @@ bool WebPage::wait_held() {
 
 void WebPage::write_text(std::string_view text) { calls_.write_text(text); }
 
-void WebPage::ended(int exit_code) { calls_.ended(exit_code); }
+void WebPage::ended(int exit_code) {
+  for_the_canvas();  // the last frame, before the page says the run is over
+  calls_.ended(exit_code);
+}
 
 }  // namespace velmic

@@ -25,7 +25,7 @@ class WebPage final : public Display {
  public:
   WebPage(PageCalls& calls, const PageSettings& settings, ClockTicks& ticks);
 
-  void mode_set(VideoMode mode, const Picture& cleared) override;
+  void mode_set(VideoMode mode, const Picture& screen) override;
   void show(const Picture& picture) override;
   void wait_retrace() override;
   void take_events() override;
@@ -35,7 +35,7 @@ class WebPage final : public Display {
   bool wait_held() override;
 
  private:
-  void present(const Picture& picture, ScreenRect rows);
+  void for_the_canvas();
 
   PageCalls& calls_;
   ClockTicks& ticks_;
@@ -43,6 +43,11 @@ class WebPage final : public Display {
   PixelTable rgba_of_{};
   std::array<uint8_t, PALETTE_BYTES> table_palette_{};
   bool table_made_ = false;
+  // The picture shown last, what of it the canvas has not taken, and the
+  // version the canvas holds.
+  const Picture* shown_ = nullptr;
+  ScreenRect unexpanded_;
+  uint64_t expanded_version_ = 0;
   // The screen as the canvas takes it; the page reads it in place.
   std::unique_ptr<std::array<uint32_t, SCREEN_BYTES>> canvas_ = std::make_unique<std::array<uint32_t, SCREEN_BYTES>>();
 };

@@ -4,9 +4,13 @@
 
 namespace velmic {
 
-void RetroDisplay::mode_set(VideoMode mode, const Picture& cleared) {
+// Text mode's screen is black: the core has no font to draw the report with.
+void RetroDisplay::mode_set(VideoMode mode, const Picture& screen) {
   graphics_ = mode == VideoMode::Graphics;
-  screen_ = cleared;
+  screen_ = screen;
+  if (graphics_) return;
+  screen_.pixels.fill(0);
+  screen_.palette.fill(0);
 }
 
 void RetroDisplay::show(const Picture& picture) {

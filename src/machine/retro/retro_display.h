@@ -20,7 +20,7 @@ namespace velmic {
 class RetroDisplay final : public Display {
  public:
   // The program's side.
-  void mode_set(VideoMode mode, const Picture& cleared) override;
+  void mode_set(VideoMode mode, const Picture& screen) override;
   void show(const Picture& picture) override;
   void wait_retrace() override;
   void write_text(std::string_view text) override;  // kept for the frontend's log
