@@ -1,8 +1,8 @@
 // The terminal backend's drawing: the cells of a run of real frames (one full
 // turn of variant A) written as escapes, in an 80 x 25 and a 200 x 60
-// terminal; only changed cells, and every cell as after a resize. Beside it,
-// where libchafa is installed, the same frames drawn by chafa in the same
-// cells with half blocks in 24-bit colour (one thread, every cell each time).
+// terminal; only changed cells, and every cell as after a resize. Beside it
+// the same frames drawn by libchafa (bench.sh installs it) in the same cells
+// with half blocks in 24-bit colour (one thread, every cell each time).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -13,9 +13,7 @@
 #include "machine/common/pixels.h"
 #include "machine/terminal/terminal_picture.h"
 
-#ifdef VELMIC_HAVE_CHAFA
 #include <chafa.h>
-#endif
 
 namespace velmic::bench {
 namespace {
@@ -61,10 +59,9 @@ BENCHMARK(BM_Terminal_draw)->Name("BM_Terminal/changed_200x60")->Args({200, 60, 
 BENCHMARK(BM_Terminal_draw)->Name("BM_Terminal/all_80x25")->Args({80, 25, 1});
 BENCHMARK(BM_Terminal_draw)->Name("BM_Terminal/all_200x60")->Args({200, 60, 1});
 
-#ifdef VELMIC_HAVE_CHAFA
 void BM_Peer_chafa(benchmark::State& state) {
   const int cols = static_cast<int>(state.range(0)), rows = static_cast<int>(state.range(1));
-  const FitRect area = picture_area(cols, rows);
+  const auto area = picture_area(cols, rows);  // the cells the terminal draws in
   const auto& frames = one_turn();
   chafa_set_n_threads(1);
   ChafaSymbolMap* symbols = chafa_symbol_map_new();
@@ -98,7 +95,6 @@ void BM_Peer_chafa(benchmark::State& state) {
 
 BENCHMARK(BM_Peer_chafa)->Name("BM_Peer/chafa_80x25")->Args({80, 25});
 BENCHMARK(BM_Peer_chafa)->Name("BM_Peer/chafa_200x60")->Args({200, 60});
-#endif
 
 }  // namespace
 }  // namespace velmic::bench

@@ -110,29 +110,25 @@ std::vector<std::string> written_back(const Options& o, const std::string& usage
   if (!o.record.empty()) add("--record", &o.record);
   const std::string scale = std::to_string(o.capture_4_3);
   if (o.capture_4_3 != 0) add("--capture-4-3", &scale);
+  if (!o.config.empty()) add("--config", &o.config);
+  if (o.no_config) add("--no-config", nullptr);
   // A backend's own options with a value: each one's setting, as its value.
   const std::string size = std::to_string(o.window.size.width) + "x" + std::to_string(o.window.size.height);
+  const std::string scale_name = o.window.scale == Scale::Nearest   ? "nearest"
+                                 : o.window.scale == Scale::Integer ? "integer"
+                                 : o.window.scale == Scale::Crt     ? "crt"
+                                                                    : "sharp";
+  const std::string place = o.window.position ? std::to_string(o.window.position->first) + "," +
+                                                   std::to_string(o.window.position->second)
+                                             : "";
   for (const OptionSpec* option : o.backend_options) {
     if (option->value.empty()) add(option->name, nullptr);
     else if (option->name == "--window-size") add(option->name, &size);
+    else if (option->name == "--scale") add(option->name, &scale_name);
+    else if (option->name == "--window-place" && o.window.position) add(option->name, &place);
     else broken("the target cannot write " + std::string(option->name) + " back: teach it", input);
   }
   return args;
-}
-
-std::string differs(const Options& a, const Options& b) {
-  if (a.help != b.help || a.version != b.version || a.backend != b.backend ||
-      a.backend_options != b.backend_options || a.window.fullscreen != b.window.fullscreen ||
-      a.window.display_rate != b.window.display_rate)
-    return "the flags differ";
-  if (a.capture_4_3 != b.capture_4_3 || !(a.window.size == b.window.size)) return "the sizes differ";
-  if (a.frames != b.frames || a.screenshot_frame != b.screenshot_frame) return "the frame numbers differ";
-  if (a.dump != b.dump || a.screenshot != b.screenshot || a.record != b.record || a.save_keys != b.save_keys)
-    return "the files differ";
-  if (a.keys.size() != b.keys.size()) return "the keys differ";
-  for (size_t i = 0; i < a.keys.size(); ++i)
-    if (a.keys[i].frame != b.keys[i].frame || a.keys[i].scan != b.keys[i].scan) return "the keys differ";
-  return "";
 }
 
 // What main() prints for a refused line, after the program's name.
@@ -168,7 +164,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> again = written_back(parsed.options, usage_text, input);
   const ParseResult reparsed = parse_options(again, backends());
   if (!reparsed.error.empty()) broken("written back, the options are refused: " + reparsed.error, input);
-  if (const std::string d = differs(parsed.options, reparsed.options); !d.empty())
-    broken("written back, " + d, input);
+  if (!(parsed.options == reparsed.options)) broken("written back, the options differ", input);
   return 0;
 }

@@ -8,7 +8,7 @@ TEST_PACKAGES=(retroarch libgtest-dev tmux clang libclang-rt-14-dev xvfb xdotool
 PACKAGE_PACKAGES=(dpkg-dev)
 # The 64-bit ARM cross build and the emulator its tests run under.
 CROSS_PACKAGES=(g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgif-dev:arm64 libgtest-dev:arm64 libmpfr-dev:arm64)
-BENCH_PACKAGES=(libbenchmark-dev libosmesa6-dev)
+BENCH_PACKAGES=(libbenchmark-dev libosmesa6-dev libchafa-dev)
 WEB_PACKAGES=(emscripten busybox)
 WEB_TEST_PACKAGES=(chromium firefox-esr nodejs python3-pil)
 # The Windows cross build (scripts/windows_deps.sh builds its libraries) and

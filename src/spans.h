@@ -14,16 +14,21 @@ struct Edge {
   int32_t x, k, dx, dk;
 };
 
-// The spans of one triangle or of eight, one per row drawn, as the fill
-// takes them: at most the 200 rows of the screen each, and room for a last
-// group of rows set up past the end.
+// The spans of one triangle or of a drawing pass's PASS, one per row
+// drawn, as the fill takes them: at most the 200 rows of the screen each,
+// and room for a last group of rows set up past the end.
 struct Spans {
-  static constexpr uint32_t ROOM = 8 * SCREEN_H + 32;
+  static constexpr int PASS = 16;
+  static constexpr uint32_t ROOM = PASS * SCREEN_H + 32;
   uint32_t count = 0;
   int32_t offset[ROOM];     // first pixel drawn, from the frame's start; 0 for a row left alone
   int32_t width[ROOM];      // pixels, 0 for a row left alone
   uint32_t colour[ROOM];    // 24.8 colour at the first pixel
   uint32_t step[ROOM];      // 24.8 colour step per pixel
+  // Bit i set for each pixel i < 32 drawn: what a masked store of the
+  // span's first 32 pixels needs. Only the AVX-512 path's drawing pass sets
+  // it up, for its own fill.
+  uint32_t first_pixels[ROOM];
 };
 
 // Adds the spans of `rows` rows from row `row` (on screen) down, between

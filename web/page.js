@@ -355,6 +355,7 @@
     // machine: the address (or the key file with it) cannot be run, and the
     // parameters it could have had.
     refuse(message, parameters) {
+      this.refused = true;
       this.failed('This address cannot be run: ' + message + '.\n\nThe page takes ' + parameters + '.');
     }
 
@@ -518,6 +519,7 @@
       this.replay = null;
       this.showStatus(replay ? 'Replaying ' + replay.name : '');
       let code;
+      this.refused = false;
       const keys = replay ? this.copyToModule(replay.bytes) : 0;
       try {
         code = await this.module.ccall('velmic_run', 'number', ['string', 'number', 'number'],
@@ -530,7 +532,7 @@
         if (keys) this.module._free(keys);
       }
       this.exitCode = code;
-      this.state = code === 2 ? 'refused' : 'ended';
+      this.state = this.refused ? 'refused' : 'ended';
       this.again.hidden = this.state !== 'ended';
       this.pauseButton.hidden = true;
       this.screenshotButton.hidden = true;

@@ -59,7 +59,7 @@ class Gouraud {
   // Fills the triangle's spans, once both parts have set theirs up.
   void RESZTA();
 
-  Spans spans_;  // the triangle being drawn, or the pass's eight
+  Spans spans_;  // the triangle being drawn, or the pass's 8 or 16
   uint8_t* BUFOR;  // the frame being drawn
 };
 

@@ -17,7 +17,7 @@ namespace velmic::avx512 {
 
 // The fill in intrinsics: masked stores of 32 pixels (avx512_raster.cpp).
 const Kernels KERNELS = {rounded_colours_zmm, project_eight_zmm, turn_three_zmm, visible_faces_intrinsics, ranks_of_intrinsics,
-                         draw_triangles<fill_spans_intrinsics, set_up_plan_intrinsics>, set_up_spans,
+                         draw_triangles<fill_planned_spans, set_up_plan_intrinsics, 16>, set_up_spans,
                          fill_spans_intrinsics};
 }  // namespace velmic::avx512
 #endif

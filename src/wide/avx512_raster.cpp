@@ -30,6 +30,11 @@ void store_first(uint8_t* pixel, uint32_t n, __m512i block) {
   _mm256_mask_storeu_epi8(pixel, _bzhi_u32(~0u, n), _mm512_cvtepi16_epi8(_mm512_srli_epi16(block, 8)));
 }
 
+// The first pixels of a span as its mask says, at most 32 of them.
+void store_masked(uint8_t* pixel, uint32_t mask, __m512i block) {
+  _mm256_mask_storeu_epi8(pixel, mask, _mm512_cvtepi16_epi8(_mm512_srli_epi16(block, 8)));
+}
+
 // A span of more than one block: whole blocks, then the rest.
 void fill_long(uint8_t* pixel, uint32_t width, uint32_t k, uint32_t step) {
   const __m512i block_step = _mm512_set1_epi16(static_cast<int16_t>(step * BLOCK));
@@ -54,6 +59,29 @@ void fill_spans_intrinsics(uint8_t* frame, const Spans& s) {
       store_first(pixel, width, first_block(s.colour[i], s.step[i]));
     else
       fill_long(pixel, width, s.colour[i], s.step[i]);
+  }
+}
+
+namespace {
+
+// Span i of s, of more than one block, out of the fill's loop, which then
+// keeps no span's values in registers for it.
+[[gnu::noinline]] void fill_long_span(uint8_t* frame, const Spans& s, uint32_t i) {
+  fill_long(frame + s.offset[i], static_cast<uint32_t>(s.width[i]), s.colour[i], s.step[i]);
+}
+
+}  // namespace
+
+// As fill_spans_intrinsics, with each span's mask of its first pixels set
+// up beside it: the fill is bound by its instructions a span, and this
+// takes a span of up to 32 pixels in about 12.
+void fill_planned_spans(uint8_t* frame, const Spans& s) {
+  const uint32_t count = s.count;  // the frame's bytes may alias s
+  for (uint32_t i = 0; i < count; ++i) {
+    if (static_cast<uint32_t>(s.width[i]) <= BLOCK)
+      store_masked(frame + s.offset[i], s.first_pixels[i], first_block(s.colour[i], s.step[i]));
+    else
+      fill_long_span(frame, s, i);
   }
 }
 
@@ -142,7 +170,11 @@ struct Rows {
         _mm512_mask_cmpgt_epi32_mask(_mm512_test_epi32_mask(width, width), right_end, xl), xr, zero);
     const __m512i left = _mm512_max_epi32(xl, zero), right = _mm512_min_epi32(xr, right_end);
     _mm512_storeu_si512(s.offset + k, _mm512_maskz_add_epi32(drawn, line, left));
-    _mm512_storeu_si512(s.width + k, _mm512_maskz_sub_epi32(drawn, right, left));
+    const __m512i width_drawn = _mm512_maskz_sub_epi32(drawn, right, left);
+    _mm512_storeu_si512(s.width + k, width_drawn);
+    // ~(~0 << width): no bits for 0, all 32 from 32 on (a shift of 32 or
+    // more gives 0).
+    _mm512_storeu_si512(s.first_pixels + k, _mm512_andnot_si512(_mm512_sllv_epi32(all(-1), width_drawn), all(-1)));
     _mm512_storeu_si512(s.colour + k, _mm512_add_epi32(kl, _mm512_mullo_epi32(_mm512_sub_epi32(left, xl), dk)));
     _mm512_storeu_si512(s.step + k, dk);
     upper.next(), lower.next(), long_edge.next();

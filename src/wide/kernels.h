@@ -87,7 +87,7 @@ struct Kernels {
   // i < n.
   void (*ranks_of)(const float* keys, int n, int groups, uint16_t* rank);
   // Draws the triangles in order into the frame, as GOURAUDSHADE on each in
-  // turn draws them; `work` holds the spans of eight triangles at a time.
+  // turn draws them; `work` holds the spans of 8 triangles at a time (16 on the AVX-512 path).
   void (*draw_triangles)(const Triangles& triangles, uint8_t* frame, Spans& work);
   // set_up_spans and fill_spans.
   void (*set_up_spans)(const Edge& a, const Edge& b, uint32_t t0, int16_t row, uint32_t rows, Spans& s);

@@ -183,6 +183,7 @@ TEST(Capture, NameOfAnotherFormatIsRefusedBeforeDrawing) {
   const std::string dir = temp_path("names");
   std::filesystem::create_directories(dir);
   std::filesystem::create_symlink("/dev/null", dir + "/null.jpg");
+  std::filesystem::create_directories(dir + "/shots.v2");  // a folder's dots are not the file's extension
   struct Case {
     const char* option;
     std::string name;
@@ -194,6 +195,8 @@ TEST(Capture, NameOfAnotherFormatIsRefusedBeforeDrawing) {
       {"--record", "rec.jpg", false},      {"--record", "rec.tar", false},      {"--record", "rec.Gif", true},
       {"--record", "rec", true},           {"--record", "null.jpg", true},      {"--record", "rec.PNG", true},
       {"--record", "rec.apng", true},
+      {"--screenshot", "shots.v2/b", true}, {"--screenshot", "shots.v2/b.png", true},
+      {"--screenshot", "shots.v2/b.gif", false}, {"--record", "shots.v2/r", true},
   };
   for (const Case& c : cases) {
     const std::string path = dir + "/" + c.name;

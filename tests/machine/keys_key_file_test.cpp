@@ -18,6 +18,27 @@ namespace {
 using test::fresh_path;
 using test::written;
 
+// The one parser of whole numbers (key files and lists, the options, the
+// window's size, the page's address).
+TEST(WholeNumber, DigitsAloneUpToTheMostAreANumber) {
+  uint64_t n = 99;
+  EXPECT_EQ(parse_whole_number("0", n), WholeNumber::Number);
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(parse_whole_number("007", n), WholeNumber::Number);
+  EXPECT_EQ(n, 7u);
+  EXPECT_EQ(parse_whole_number("18446744073709551615", n), WholeNumber::Number);
+  EXPECT_EQ(n, UINT64_MAX);
+  EXPECT_EQ(parse_whole_number("8", n, 8), WholeNumber::Number);
+  EXPECT_EQ(n, 8u);
+  n = 99;
+  EXPECT_EQ(parse_whole_number("9", n, 8), WholeNumber::TooLarge);
+  EXPECT_EQ(parse_whole_number("18446744073709551616", n), WholeNumber::TooLarge);
+  EXPECT_EQ(parse_whole_number("000000000000000000000099999999999999999999", n), WholeNumber::TooLarge);
+  for (const char* text : {"", "-1", "+1", " 1", "1 ", "1x", "0x10", "1e3", "\xd9\xa3"})
+    EXPECT_EQ(parse_whole_number(text, n), WholeNumber::NotANumber) << text;
+  EXPECT_EQ(n, 99u) << "set only for a number";
+}
+
 TEST(KeyFile, ReadsEntriesSkippingCommentsAndBlankLines) {
   const std::string path = written("good.keys",
                                    "# velmic-a: a header\n"

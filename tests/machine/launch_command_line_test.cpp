@@ -141,7 +141,7 @@ TEST_P(CommandLineValues, AcceptedOrRefusedInOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(Table, CommandLineValues, testing::ValuesIn(VALUE_CASES));
 
-#if defined(VELMIC_HAS_WINDOW)
+#if defined(VELMIC_BACKEND_WINDOW)  // velmic_launch's flag: the table has the window
 const ValueCase WINDOW_SIZE_CASES[] = {
     {{"--window-size", "640x480"}, ""},
     {{"--window-size", "1x16384"}, ""},

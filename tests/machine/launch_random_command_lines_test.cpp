@@ -1,11 +1,15 @@
 // Random command lines, reproducible from the seed, made from the tables the
-// parser reads (common_options(), each backend's flag and its own options):
-// an option added to a table is probed here without a word changed. Three
-// kinds: good lines (which must parse back to exactly the options they stand
-// for), good lines with one thing broken (always refused), and junk built
-// from the options' names, numbers at and past every limit, malformed key
-// lists, non-ASCII and control bytes (refused, or accepted as options that
-// could be).
+// parser reads (common_options(), each backend's flag and its own options),
+// and held to what the tables' entries say of how options go together
+// (needs, no_later_than, output, excludes, the backends that take an
+// option): an option added to a table is probed here without a word
+// changed, but for its line in EXPECTATIONS below, which says where its
+// value must land; an option without one fails the test. Three kinds: good
+// lines (which must parse back to exactly the options they stand for), good
+// lines with one thing broken (always refused), and junk built from the
+// options' names, numbers at and past every limit, malformed key lists,
+// non-ASCII and control bytes (refused, or accepted as options that could
+// be).
 //
 // For long soaks, VELMIC_SOAK_COMMAND_LINES sets the rounds.
 #include <gtest/gtest.h>
@@ -100,12 +104,6 @@ std::vector<Entry> table_entries(std::string& unknown) {
   return entries;
 }
 
-// The rules between options that no table states: the screenshot's frame
-// needs a screenshot and comes no later than the last frame; captures at
-// 4:3 need a capture.
-constexpr std::string_view SHOT_FRAME = "--screenshot-frame", SHOT = "--screenshot", LAST_FRAME = "--frames";
-constexpr std::string_view RECORD = "--record", AT_4_3 = "--capture-4-3";
-
 // One option of a line with the value given.
 struct Given {
   const Entry* entry;
@@ -115,33 +113,86 @@ struct Given {
   WindowSize size;                  // a size's value
 };
 
-// What the parsed options must hold for an option this test knows by name,
-// to hold its setter to the value given: "" when they do. An option not
-// named here is held to what its own setter makes of the value.
+// Where each option's value must land in the parsed options: "" when it
+// did. One line an option, by its name; an option of the tables without a
+// line here fails the test (EveryOptionHasItsExpectations), so that a new
+// option is held to its value too, not only to what its own setter makes
+// of it.
+struct Expectation {
+  std::string_view name;
+  std::string (*held)(const Options& o, const Given& g);
+};
+
+std::string held_file(const std::string& field, const Given& g) {
+  return field == g.value ? "" : g.entry->name + ": another file";
+}
+std::string held_count(const std::optional<uint64_t>& field, const Given& g) {
+  return field == g.count ? "" : g.entry->name + ": another count";
+}
+std::string held_flag(bool field, const Given& g) { return field ? "" : g.entry->name + ": not set"; }
+
+const Expectation EXPECTATIONS[] = {
+    {"--frames", [](const Options& o, const Given& g) { return held_count(o.frames, g); }},
+    {"--screenshot-frame", [](const Options& o, const Given& g) { return held_count(o.screenshot_frame, g); }},
+    {"--keys", [](const Options& o, const Given& g) { return o.keys == g.keys ? "" : g.entry->name + ": other keys"; }},
+    {"--dump", [](const Options& o, const Given& g) { return held_file(o.dump, g); }},
+    {"--screenshot", [](const Options& o, const Given& g) { return held_file(o.screenshot, g); }},
+    {"--record", [](const Options& o, const Given& g) { return held_file(o.record, g); }},
+    {"--save-keys", [](const Options& o, const Given& g) { return held_file(o.save_keys, g); }},
+    {"--help", [](const Options& o, const Given& g) { return held_flag(o.help, g); }},
+    {"--version", [](const Options& o, const Given& g) { return held_flag(o.version, g); }},
+    {"--capture-4-3",
+     [](const Options& o, const Given& g) {
+       return g.count && o.capture_4_3 == *g.count ? "" : g.entry->name + ": another scale";
+     }},
+    {"--window-size",
+     [](const Options& o, const Given& g) { return o.window.size == g.size ? "" : g.entry->name + ": another size"; }},
+    {"--scale",
+     [](const Options& o, const Given& g) {
+       const Scale named = g.value == "nearest" ? Scale::Nearest
+                           : g.value == "integer" ? Scale::Integer
+                           : g.value == "crt"     ? Scale::Crt
+                                                  : Scale::Sharp;
+       return o.window.scale == named ? "" : g.entry->name + ": another scale";
+     }},
+    {"--fullscreen", [](const Options& o, const Given& g) { return held_flag(o.window.fullscreen, g); }},
+    {"--window-place",
+     [](const Options& o, const Given& g) {
+       const size_t comma = g.value.find(',');
+       const std::pair<int, int> place{std::stoi(g.value.substr(0, comma)), std::stoi(g.value.substr(comma + 1))};
+       return o.window.position == place ? "" : g.entry->name + ": another place";
+     }},
+    {"--remember-window", [](const Options& o, const Given& g) { return held_flag(o.window.remember, g); }},
+    {"--config", [](const Options& o, const Given& g) { return held_file(o.config, g); }},
+    {"--no-config", [](const Options& o, const Given& g) { return held_flag(o.no_config, g); }},
+    {"--vga-timing", [](const Options& o, const Given& g) { return held_flag(!o.window.display_rate, g); }},
+    {"--display-rate", [](const Options& o, const Given& g) { return held_flag(o.window.display_rate, g); }},
+};
+
+const Expectation* expectation_of(std::string_view name) {
+  for (const Expectation& e : EXPECTATIONS)
+    if (e.name == name) return &e;
+  return nullptr;
+}
+
+// What the parsed options must hold for an option given: its line of
+// EXPECTATIONS (a backend's flag: that backend).
 std::string held(const Options& o, const Given& g) {
-  const std::string& name = g.entry->name;
-  const auto file = [&](const std::string& field) { return field == g.value ? "" : name + ": another file"; };
-  if (g.entry->flag_of) return o.backend == g.entry->flag_of ? "" : name + ": another backend";
-  if (name == "--frames") return o.frames == g.count ? "" : name + ": another count";
-  if (name == "--screenshot-frame") return o.screenshot_frame == g.count ? "" : name + ": another count";
-  if (name == "--keys") {
-    bool same = o.keys.size() == g.keys.size();
-    for (size_t i = 0; same && i < o.keys.size(); ++i)
-      same = o.keys[i].frame == g.keys[i].frame && o.keys[i].scan == g.keys[i].scan;
-    return same ? "" : name + ": other keys";
+  if (g.entry->flag_of) return o.backend == g.entry->flag_of ? "" : g.entry->name + ": another backend";
+  const Expectation* e = expectation_of(g.entry->name);
+  return e ? e->held(o, g) : g.entry->name + ": no line in EXPECTATIONS";
+}
+
+// The options an entry needs, one of which must be given with it.
+std::vector<std::string> needs_of(const Entry& e) {
+  std::vector<std::string> names;
+  if (!e.rule) return names;
+  for (std::string_view rest = e.rule->needs; !rest.empty();) {
+    const std::string_view name = rest.substr(0, rest.find(' '));
+    names.emplace_back(name);
+    rest.remove_prefix(std::min(rest.size(), name.size() + 1));
   }
-  if (name == "--dump") return file(o.dump);
-  if (name == "--screenshot") return file(o.screenshot);
-  if (name == "--record") return file(o.record);
-  if (name == "--save-keys") return file(o.save_keys);
-  if (name == "--help") return o.help ? "" : name + ": not set";
-  if (name == "--version") return o.version ? "" : name + ": not set";
-  if (name == "--capture-4-3") return g.count && o.capture_4_3 == *g.count ? "" : name + ": another scale";
-  if (name == "--window-size") return o.window.size == g.size ? "" : name + ": another size";
-  if (name == "--fullscreen") return o.window.fullscreen ? "" : name + ": not set";
-  if (name == "--vga-timing") return !o.window.display_rate ? "" : name + ": not set";
-  if (name == "--display-rate") return o.window.display_rate ? "" : name + ": not set";
-  return "";
+  return names;
 }
 
 // Random command lines of three kinds, reproducible from the seed.
@@ -219,20 +270,34 @@ class CommandLines {
           add(valued(count->name, pick(bad_counts)));
           break;
         }
-        case 5:
-          if (!named(SHOT_FRAME) || !named(SHOT) || !named(LAST_FRAME)) continue;
-          what = "the screenshot after the last frame";
-          drop(LAST_FRAME), drop(SHOT), drop(SHOT_FRAME);
-          add(valued(std::string(LAST_FRAME), "10"));
-          add(valued(std::string(SHOT), "s.png"));
-          add(valued(std::string(SHOT_FRAME), std::to_string(11 + below(MAX_FRAMES - 10))));
+        case 5: {
+          // A frame after the last one, the option's needs met.
+          const Entry* late = any_where([&](const Entry& e) { return e.rule && named(e.rule->no_later_than); });
+          if (!late) continue;
+          const Entry* last = named(late->rule->no_later_than);
+          what = late->name + " after " + last->name;
+          drop(late->name), drop(last->name);
+          for (const std::string& need : needs_of(*late)) drop(need);
+          if (const auto needs = needs_of(*late); !needs.empty()) {
+            const Entry* need = named(needs[below(needs.size())]);
+            if (!need) continue;
+            add(valued(need->name, some_value(*need)));
+          }
+          add(valued(last->name, "10"));
+          add(valued(late->name, std::to_string(11 + below(MAX_FRAMES - 10))));
           break;
+        }
         case 6:
-          if (!named(SHOT_FRAME) || !named(SHOT)) continue;
-          what = "a screenshot frame with no screenshot";
-          drop(SHOT), drop(SHOT_FRAME);
-          add(valued(std::string(SHOT_FRAME), "1"));
+        case 12: {
+          // An option without any of the options it needs.
+          const Entry* needy = any_where([](const Entry& e) { return !needs_of(e).empty(); });
+          if (!needy) continue;
+          what = needy->name + " with none of what it needs";
+          for (const std::string& need : needs_of(*needy)) drop(need);
+          drop(needy->name);
+          add(valued(needy->name, some_value(*needy)));
           break;
+        }
         case 7: {
           // A backend's own option with the flag of a backend that does not take it.
           std::vector<std::pair<const Entry*, const Entry*>> pairs;
@@ -273,8 +338,9 @@ class CommandLines {
           return flat(parts);
         }
         case 11: {
-          const Entry* first = any_of_kind(Kind::File);
-          const Entry* second = any_of_kind(Kind::File);
+          const auto output = [](const Entry& e) { return e.rule && e.rule->output; };
+          const Entry* first = any_where(output);
+          const Entry* second = any_where(output);
           if (!first || first == second) continue;
           what = "one file for two outputs: " + first->name + " and " + second->name;
           drop(first->name), drop(second->name);
@@ -283,12 +349,6 @@ class CommandLines {
           add(valued(second->name, name));
           break;
         }
-        case 12:
-          if (!named(AT_4_3) || !named(SHOT) || !named(RECORD)) continue;
-          what = "captures at 4:3 with no capture";
-          drop(SHOT), drop(RECORD), drop(SHOT_FRAME), drop(AT_4_3);
-          add(valued(std::string(AT_4_3), "2"));
-          break;
         case 13: {
           const Entry* size = any_of_kind(Kind::Size);
           if (!size) continue;
@@ -348,9 +408,9 @@ class CommandLines {
         if (g.entry->rule && (g.entry->rule->excludes == e.name || e.rule->excludes == g.entry->name)) return true;
       return false;
     };
+    const auto output = [](const Entry& e) { return e.rule && e.rule->output; };
     const auto has_file = [&](const std::string& name) {
-      return std::any_of(given.begin(), given.end(),
-                         [&](const Given& g) { return g.entry->kind == Kind::File && g.value == name; });
+      return std::any_of(given.begin(), given.end(), [&](const Given& g) { return output(*g.entry) && g.value == name; });
     };
     for (const Entry& e : entries_) {
       if (e.flag_of || (e.own && backend && !backend->accepts(e.rule))) continue;
@@ -373,7 +433,7 @@ class CommandLines {
           break;
         case Kind::File:
           g.value = random_name();
-          if (has_file(g.value)) continue;  // two outputs may not share a file
+          if (output(e) && has_file(g.value)) continue;  // two outputs may not share a file
           break;
         case Kind::Scale: {
           static const char* const scales[] = {"sharp", "nearest", "integer", "crt"};
@@ -391,22 +451,41 @@ class CommandLines {
       }
       given.push_back(std::move(g));
     }
-    // The screenshot's frame only with a screenshot, and no later than the last frame.
+    // As the entries say: an option only with one of those it needs (until
+    // none is left without), a frame no later than the last frame.
     const auto find = [&](std::string_view name) {
       return std::find_if(given.begin(), given.end(), [&](const Given& g) { return g.entry->name == name; });
     };
-    if (const auto at_4_3 = find(AT_4_3); at_4_3 != given.end() && find(SHOT) == given.end() && find(RECORD) == given.end())
-      given.erase(at_4_3);
-    if (const auto shot_frame = find(SHOT_FRAME); shot_frame != given.end()) {
-      const auto last = find(LAST_FRAME);
-      if (find(SHOT) == given.end()) {
-        given.erase(shot_frame);
-      } else if (last != given.end()) {
-        shot_frame->count = 1 + below(*last->count);
-        shot_frame->value = std::to_string(*shot_frame->count);
-      }
+    const auto unmet = [&](const Given& g) {
+      const std::vector<std::string> needs = needs_of(*g.entry);
+      return !needs.empty() &&
+             std::none_of(needs.begin(), needs.end(), [&](const std::string& n) { return find(n) != given.end(); });
+    };
+    while (std::erase_if(given, unmet) > 0) {
     }
+    for (Given& g : given)
+      if (const auto last = g.entry->rule ? find(g.entry->rule->no_later_than) : given.end(); last != given.end()) {
+        g.count = 1 + below(*last->count);
+        g.value = std::to_string(*g.count);
+      }
+    // In the order typed.
+    std::shuffle(given.begin(), given.end(), rng_);
     return given;
+  }
+
+  // A value the entry takes.
+  std::string some_value(const Entry& e) {
+    switch (e.kind) {
+      case Kind::Flag: return "";
+      case Kind::Count: return std::to_string(1 + below(std::min<uint64_t>(e.most, 9)));
+      case Kind::Size: return "640x480";
+      case Kind::Keys: return key_list(random_keys(1 + below(5)));
+      case Kind::File: return "taken.png";
+      case Kind::Scale: return "crt";
+      case Kind::Read: return "settings.conf";
+      case Kind::Place: return "10,-20";
+    }
+    return "";
   }
 
   // One in how many good lines has the option.
@@ -424,7 +503,7 @@ class CommandLines {
     return 2;
   }
 
-  // The options as typed, in a random order, each value joined by '=' or not.
+  // The options as typed, each value joined by '=' or not.
   Parts typed(const std::vector<Given>& given) {
     Parts parts;
     for (const Given& g : given) {
@@ -432,20 +511,23 @@ class CommandLines {
       if (g.entry->kind != Kind::Flag) part.args = valued(g.entry->name, g.value);
       parts.push_back(std::move(part));
     }
-    std::shuffle(parts.begin(), parts.end(), rng_);
     return parts;
   }
 
   const Entry* named(std::string_view name) const {
     for (const Entry& e : entries_)
-      if (e.name == name) return &e;
+      if (!name.empty() && e.name == name) return &e;
     return nullptr;
   }
-  const Entry* any_of_kind(Kind kind) {
+  template <typename Test>
+  const Entry* any_where(Test test) {
     std::vector<const Entry*> all;
     for (const Entry& e : entries_)
-      if (e.kind == kind) all.push_back(&e);
+      if (test(e)) all.push_back(&e);
     return all.empty() ? nullptr : all[below(all.size())];
+  }
+  const Entry* any_of_kind(Kind kind) {
+    return any_where([&](const Entry& e) { return e.kind == kind; });
   }
   const Entry* any_with_value() {
     std::vector<const Entry*> all;
@@ -578,56 +660,60 @@ class CommandLines {
   const std::vector<Entry>& entries_;
 };
 
-// What any accepted command line must give, whatever it was. With --help
-// the program only prints the usage, so options that go together unchecked.
-std::string check_accepted(const Options& o) {
-  if (o.frames && (*o.frames == 0 || *o.frames > MAX_FRAMES)) return "frame count out of range";
-  if (o.screenshot_frame && (*o.screenshot_frame == 0 || *o.screenshot_frame > MAX_FRAMES))
-    return "screenshot frame out of range";
+// What any accepted command line must give, whatever it was: the options
+// its entries' setters make of the values given, in the order given; each
+// value within what its entry takes; and, unless it asks for the usage or
+// the version (then nothing else is checked), the options going together
+// as their entries say.
+std::string check_accepted(const ParseResult& p, const std::vector<Entry>& entries) {
+  const auto entry_of = [&](const OptionSpec* option) -> const Entry* {
+    for (const Entry& e : entries)
+      if (e.rule == option) return &e;
+    return nullptr;
+  };
+  const auto value_of = [&](std::string_view name) -> const std::string* {
+    for (const GivenOption& g : p.read)
+      if (!name.empty() && g.option->name == name) return &g.value;
+    return nullptr;
+  };
+  Options again;
+  again.backend = p.options.backend;
+  bool about_the_program = false;
+  for (const GivenOption& g : p.read) {
+    const Entry* e = entry_of(g.option);
+    if (!e) return std::string(g.option->name) + ": given, but in no table";
+    if (!g.option->set(again, g.option->name, g.value).empty()) return e->name + ": given a value it refuses";
+    if (e->own) again.backend_options.push_back(g.option);
+    about_the_program = about_the_program || e->asks_for_help;
+    uint64_t n = 0;
+    if (e->kind == Kind::Count &&
+        (parse_whole_number(g.value, n) != WholeNumber::Number || n == 0 || n > e->most))
+      return e->name + ": " + g.value + " past what it takes";
+  }
+  if (!(again == p.options)) return "other options than the entries make of the values given";
+  const Options& o = p.options;
   if (o.keys.size() > MAX_SCRIPTED_KEYS) return "too many keys";
   for (size_t i = 0; i < o.keys.size(); ++i) {
     if (o.keys[i].frame == 0 || o.keys[i].frame > MAX_FRAMES) return "key frame out of range";
     if (i > 0 && o.keys[i].frame < o.keys[i - 1].frame) return "key frames decrease";
   }
-  if (o.capture_4_3 > 8) return "capture scale out of range";
-  if (o.window.size.width < 1 || o.window.size.height < 1) return "window size out of range";
-  if (o.help || o.version) return "";
-  if (o.screenshot_frame && o.screenshot.empty()) return "screenshot frame without a screenshot";
-  if (o.capture_4_3 != 0 && o.screenshot.empty() && o.record.empty()) return "captures at 4:3 with no capture";
-  if (o.screenshot_frame && o.frames && *o.screenshot_frame > *o.frames) return "screenshot after the last frame";
-  if (o.backend)
-    for (const OptionSpec* option : o.backend_options)
-      if (!o.backend->accepts(option)) return std::string(option->name) + " with " + std::string(o.backend->flag);
-  for (const OptionSpec* option : o.backend_options)
-    for (const OptionSpec* other : o.backend_options)
-      if (!option->excludes.empty() && option->excludes == other->name)
-        return std::string(option->name) + " with " + std::string(other->name);
-  const auto same = [](const std::string& a, const std::string& b) { return !a.empty() && a == b; };
-  if (same(o.dump, o.screenshot) || same(o.dump, o.record) || same(o.screenshot, o.record) ||
-      same(o.save_keys, o.dump) || same(o.save_keys, o.screenshot) || same(o.save_keys, o.record))
-    return "two outputs in one file";
-  return "";
-}
-
-std::string same_options(const Options& a, const Options& b) {
-  auto sorted = [](std::vector<const OptionSpec*> v) {
-    std::sort(v.begin(), v.end());
-    return v;
-  };
-  if (a.help != b.help || a.version != b.version || a.backend != b.backend ||
-      sorted(a.backend_options) != sorted(b.backend_options) || a.window.fullscreen != b.window.fullscreen ||
-      a.window.display_rate != b.window.display_rate)
-    return "flags differ";
-  if (a.capture_4_3 != b.capture_4_3) return "capture scales differ";
-  if (a.window.size != b.window.size) return "window sizes differ";
-  if (a.frames != b.frames) return "frames differ";
-  if (a.screenshot_frame != b.screenshot_frame) return "screenshot frames differ";
-  if (a.dump != b.dump || a.screenshot != b.screenshot || a.record != b.record || a.save_keys != b.save_keys)
-    return "file names differ";
-  if (a.keys.size() != b.keys.size()) return "key counts differ";
-  for (size_t i = 0; i < a.keys.size(); ++i)
-    if (a.keys[i].frame != b.keys[i].frame || a.keys[i].scan != b.keys[i].scan)
-      return "key " + std::to_string(i + 1) + " differs";
+  if (about_the_program) return "";
+  for (const GivenOption& g : p.read) {
+    const Entry& e = *entry_of(g.option);
+    const std::vector<std::string> needs = needs_of(e);
+    if (!needs.empty() && std::none_of(needs.begin(), needs.end(), [&](const std::string& n) { return value_of(n); }))
+      return e.name + " without what it needs";
+    uint64_t frame = 0, last = 0;
+    if (const std::string* last_value = value_of(g.option->no_later_than);
+        last_value && parse_whole_number(g.value, frame) == WholeNumber::Number &&
+        parse_whole_number(*last_value, last) == WholeNumber::Number && frame > last)
+      return e.name + " after " + std::string(g.option->no_later_than);
+    if (value_of(g.option->excludes)) return e.name + " with " + std::string(g.option->excludes);
+    if (e.own && o.backend && !o.backend->accepts(g.option)) return e.name + " with " + std::string(o.backend->flag);
+    for (const GivenOption& other : p.read)
+      if (&other != &g && g.option->output && other.option->output && other.value == g.value)
+        return "two outputs in one file";
+  }
   return "";
 }
 
@@ -656,10 +742,20 @@ uint64_t soak_count(const char* name, uint64_t quick) {
   return std::strtoull(env, nullptr, 10);
 }
 
+// Every option of the build's tables has its line of EXPECTATIONS.
+TEST(CommandLine, EveryOptionHasItsExpectations) {
+  std::string unknown;
+  for (const Entry& e : table_entries(unknown))
+    if (!e.flag_of) {
+      EXPECT_NE(expectation_of(e.name), nullptr) << e.name << " has no line in EXPECTATIONS";
+    }
+}
+
 TEST(CommandLine, RandomCommandLinesParseBackOrAreRefused) {
   std::string unknown;
   const std::vector<Entry> entries = table_entries(unknown);
   ASSERT_EQ(unknown, "") << "values of a kind these lines cannot make yet";
+  for (const Entry& e : entries) ASSERT_TRUE(e.flag_of || expectation_of(e.name)) << e.name << ": no expectations";
   CommandLines lines(20240611, entries);
   const int rounds = static_cast<int>(soak_count("VELMIC_SOAK_COMMAND_LINES", 5000));
   int refused = 0, accepted = 0;
@@ -669,7 +765,7 @@ TEST(CommandLine, RandomCommandLinesParseBackOrAreRefused) {
     const auto args = lines.good(wanted, given);
     const ParseResult r = parse_options(args, backends());
     ASSERT_EQ(r.error, "") << shown(args);
-    ASSERT_EQ(same_options(r.options, wanted), "") << shown(args);
+    ASSERT_TRUE(r.options == wanted) << shown(args);
     for (const Given& g : given) ASSERT_EQ(held(r.options, g), "") << shown(args);
 
     const auto twice = lines.repeated();
@@ -685,7 +781,7 @@ TEST(CommandLine, RandomCommandLinesParseBackOrAreRefused) {
       const ParseResult p = parse_options(junk, backends());
       if (p.error.empty()) {
         ++accepted;
-        ASSERT_EQ(check_accepted(p.options), "") << shown(junk);
+        ASSERT_EQ(check_accepted(p, entries), "") << shown(junk);
       } else {
         ++refused;
       }

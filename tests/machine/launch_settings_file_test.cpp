@@ -53,7 +53,7 @@ const FileCase FILE_CASES[] = {
     {"colour = red\n", "line 1: unknown setting 'colour'"},
     {"ok = \x1b[2J\n", "line 1: unknown setting 'ok'"},
     {"capture-4-3 = 2\n# fine so far\nx\n", "line 3: 'x' is not NAME = VALUE (e.g. fullscreen = yes)"},
-#if defined(VELMIC_HAS_WINDOW)
+#if defined(VELMIC_BACKEND_WINDOW)
     {"fullscreen = yes\nscale = crt\nwindow-size = 1280x960\n", ""},
     {"fullscreen = no\nremember-window = on\nvga-timing = true\ndisplay-rate = false\n", ""},
     {"window-place = -10,20\n", ""},
@@ -104,7 +104,7 @@ TEST(SettingsFile, TheCommandLineWins) {
             3u);
 }
 
-#if defined(VELMIC_HAS_WINDOW)
+#if defined(VELMIC_BACKEND_WINDOW)
 const Backend* window() {
   for (const Backend* b : backends())
     if (b->name == "window") return b;
@@ -208,7 +208,7 @@ TEST(SettingsFileRun, NoFileIsNoSettingsAndHelpNeedsNone) {
   EXPECT_EQ(help.wait(20s), 0) << "--help is all that run does";
 }
 
-#if defined(VELMIC_HAS_WINDOW)
+#if defined(VELMIC_BACKEND_WINDOW)
 // A file made for the window must not stop a headless run, nor one in a
 // place with no display from falling back to the terminal's refusal.
 TEST(SettingsFileRun, TheWindowsSettingsDoNotStopAHeadlessRun) {

@@ -145,5 +145,33 @@ TEST_F(WineRun, FilesAreWrittenWholeUnderTheirNamesOrNotAtAll) {
   EXPECT_NE(r.err.find(": cannot write: Is a directory\n"), std::string::npos) << r.err;
 }
 
+// A name given the Windows way, with backslashes through a folder with a dot
+// in its name: the extension is the file's own, as with "/" (the captures
+// once took the folder's ".v2\\b" for one and refused the name).
+TEST_F(WineRun, BackslashPathsThroughADottedFolderNameTheFileAsSlashesDo) {
+  const std::string folder = fresh_path("shots.v2");
+  std::filesystem::create_directory(folder);
+  std::string windows_folder = "Z:" + folder;  // Wine's drive for the root
+  std::replace(windows_folder.begin(), windows_folder.end(), '/', '\\');
+  for (const char* name : {"b", "b.png"}) {
+    SCOPED_TRACE(name);
+    const std::string path = windows_folder + "\\" + name;
+    const auto r = run_process(windows_a_, {"--headless", "--frames", "2", "--screenshot", path});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(test::whole_png(read_file(folder + "/" + name))) << "no PNG at " << path;
+  }
+  // A recording without an extension beside them, and a name of another
+  // format still refused by its own extension, before anything runs.
+  auto r = run_process(windows_a_, {"--headless", "--frames", "2", "--record", windows_folder + "\\r"});
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(folder + "/r"));
+  r = run_process(windows_a_, {"--headless", "--frames", "2", "--screenshot", windows_folder + "\\b.gif"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("a screenshot is written as PNG, not .gif: name it .png"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(folder + "/b.gif"));
+}
+
 }  // namespace
 }  // namespace velmic

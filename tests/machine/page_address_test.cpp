@@ -53,12 +53,25 @@ TEST(PageQuery, RefusesBrokenAddressesWithOneLine) {
       {"?pause=-1", "pause: '-1' is not a frame number from 1"},
       {"?pause=0", "pause: '0' is not a frame number from 1"},
       {"?pause=", "pause: '' is not a frame number from 1"},
+      {"?pause=1000000000001", "pause: '1000000000001' is not a frame number from 1"},
+      {"?pause=99999999999999999999", "pause: '99999999999999999999' is not a frame number from 1"},
+      {"?pause=%2B5", "pause: '+5' is not a frame number from 1"},
       {"?checksums=yes", "checksums: 'yes' is not 1"},
       {"?frames=5&frames=6", "frames given twice"},
       {"?frames=%4", "a broken %-escape in 'frames=%4'"},
       {"?frame=5", "unknown parameter 'frame' (the page takes variant, frames, keys, timing, scale, pause, checksums)"},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_page_query(c.query).error, c.error) << c.query;
+}
+
+// The pause's frame number: the largest taken, leading zeros taken within
+// its 13 digits.
+TEST(PageQuery, PauseFrameNumbers) {
+  EXPECT_EQ(parse_page_query("?pause=1000000000000").options.page.pause_at, 1000000000000u);
+  const PageParse zeros = parse_page_query("?pause=0000000000007");
+  EXPECT_EQ(zeros.error, "");
+  EXPECT_EQ(zeros.options.page.pause_at, 7u);
+  EXPECT_EQ(parse_page_query("?pause=00000000000007").error, "pause: '00000000000007' is not a frame number from 1");
 }
 
 // A key file loaded in the page types its keys instead of the address's;

@@ -2,7 +2,7 @@
 // no break ever asked for.
 #pragma once
 
-#include "machine/common/sources.h"
+#include "machine/common/interrupt_sources.h"
 
 namespace velmic::test {
 

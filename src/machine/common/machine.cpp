@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "machine/common/exit_codes.h"
+
 namespace velmic {
 
 Machine::Machine(const Options& options, Display& display, BreakSource& breaks, TickSource& ticks)
@@ -231,7 +233,7 @@ void Machine::terminate(int code) {
     std::string error;
     if (!sink->finish(error)) {
       failures_.push_back(error);
-      exit_code_ = 2;
+      exit_code_ = EXIT_CODE_ERROR;
     }
   }
   display_.ended(exit_code_);

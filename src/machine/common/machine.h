@@ -21,7 +21,7 @@
 #include "machine/common/options.h"
 #include "machine/common/picture.h"
 #include "machine/common/sink.h"
-#include "machine/common/sources.h"
+#include "machine/common/interrupt_sources.h"
 #include "machine/keys/bios_keys.h"
 #include "machine/keys/key_buffer.h"
 #include "platform.h"

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "machine/keys/scripted_keys.h"
+
 namespace velmic {
 
 namespace {
@@ -14,11 +16,11 @@ std::string set_frame_number(std::optional<uint64_t>& to, std::string_view shown
   const std::string too_large =
       named(shown, ": " + value + " is too large (at most " + std::to_string(MAX_FRAMES) + ")");
   uint64_t n = 0;
-  // Digits alone that do not fit in 64 bits are a whole number too.
-  const bool digits = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
-  if (digits && !parse_count(value, n)) return too_large;
-  if (!digits || n == 0) return named(shown, ": '" + value + "' is not a positive whole number");
-  if (n > MAX_FRAMES) return too_large;
+  // Digits alone of a number beyond 64 bits are too large, not no number.
+  const WholeNumber number = parse_whole_number(value, n, MAX_FRAMES);
+  if (number == WholeNumber::TooLarge) return too_large;
+  if (number == WholeNumber::NotANumber || n == 0)
+    return named(shown, ": '" + value + "' is not a positive whole number");
   to = n;
   return "";
 }
@@ -61,7 +63,7 @@ constexpr uint64_t MAX_CAPTURE_SCALE = 8;  // 2560 x 1920
 
 std::string set_capture_4_3(Options& o, std::string_view shown, const std::string& value) {
   uint64_t n = 0;
-  if (!parse_count(value, n) || n == 0 || n > MAX_CAPTURE_SCALE)
+  if (parse_whole_number(value, n, MAX_CAPTURE_SCALE) != WholeNumber::Number || n == 0)
     return named(shown, ": '" + value + "' is not a whole number from 1 to " + std::to_string(MAX_CAPTURE_SCALE));
   o.capture_4_3 = static_cast<uint32_t>(n);
   return "";
@@ -88,27 +90,37 @@ constexpr OptionSpec COMMON_OPTIONS[] = {
     {.name = "--save-keys",
      .value = "FILE",
      .help = "every key typed, F:SC a line, to replay with --keys @FILE",
-     .set = set_save_keys},
-    {.name = "--dump", .value = "FILE", .help = "every frame shown, 64000 palette indices each", .set = set_dump},
+     .set = set_save_keys,
+     .output = true},
+    {.name = "--dump",
+     .value = "FILE",
+     .help = "every frame shown, 64000 palette indices each",
+     .set = set_dump,
+     .output = true},
     {.name = "--screenshot",
      .value = "FILE",
      .help = "the last frame shown (or frame N) as an indexed PNG",
      .set = set_screenshot,
-     .synopsis = "\n[--screenshot FILE.png [--screenshot-frame N]]"},
+     .synopsis = "\n[--screenshot FILE.png [--screenshot-frame N]]",
+     .output = true},
     {.name = "--screenshot-frame",
      .value = "N",
      .help = "take frame N for the screenshot",
      .set = set_screenshot_frame,
-     .synopsis = "-"},
+     .synopsis = "-",
+     .needs = "--screenshot",
+     .no_later_than = "--frames"},
     {.name = "--record",
      .value = "FILE",
      .help = "every frame shown: a GIF, an animated .png or an .mp4",
      .set = set_record,
-     .synopsis = "[--record FILE.gif|.png|.mp4]"},
+     .synopsis = "[--record FILE.gif|.png|.mp4]",
+     .output = true},
     {.name = "--capture-4-3",
      .value = "N",
      .help = "screenshot and recording at the monitor's 4:3, N x 320 x 240",
      .set = set_capture_4_3,
+     .needs = "--screenshot --record",
      .in_settings = true},
     {.name = "--config",
      .value = "FILE",

@@ -37,6 +37,14 @@ struct OptionSpec {
   // Its names in the help lines when not "name value": one line per form,
   // and `help` then has one line for each.
   std::string_view help_name = {};
+  // How it goes with the others, checked once every option is read (not
+  // when one asks for the usage or the version): the options one of which
+  // must be given with it ("--screenshot --record": either); the option of
+  // the run's last frame, which its own frame may not come after; whether
+  // its value is a file the run writes (no two of those may be one file).
+  std::string_view needs = {};
+  std::string_view no_later_than = {};
+  bool output = false;
   // It may be given in a settings file too: a preference, not what one run
   // is to do (its keys, its files, its length).
   bool in_settings = false;
@@ -57,6 +65,7 @@ struct WindowSettings {
   bool remember = false;      // --remember-window: the next run starts as this one was left
   std::string memory_file;    // no option: where it is remembered, "" when it is not (main() sets it)
   std::string title = "velmic";  // no option: the program's name (velmic-a, velmic-b), main() sets it
+  bool operator==(const WindowSettings&) const = default;
 };
 
 // The page's own options (its address's variant=, timing=, scale=, pause=,
@@ -73,6 +82,7 @@ struct PageSettings {
   Scale scale = Scale::Sharp;        // scale=sharp|nearest|integer|crt: as the window's --scale
   std::optional<uint64_t> pause_at;  // pause=N: hold the picture after frame N
   bool checksums = false;            // checksums=1: keep one of every frame shown
+  bool operator==(const PageSettings&) const = default;
 };
 
 struct Options {
@@ -95,6 +105,7 @@ struct Options {
   // those printed while the program runs; main() sets it.
   std::string program = "velmic";
   PageSettings page;
+  bool operator==(const Options&) const = default;
 };
 
 // The options every backend takes, in the usage's order.

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "machine/common/fit.h"
+#include "machine/host/path.h"
 
 namespace velmic {
 
@@ -47,11 +48,10 @@ namespace {
 // The part of the name's last component after its last dot, "" for none
 // (".name" and "name." have none).
 std::string extension_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string_view name = file_name_of(path);
   const size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return "";
-  return name.substr(dot + 1);
+  if (dot == std::string_view::npos || dot == 0) return "";
+  return std::string(name.substr(dot + 1));
 }
 
 bool same_letters(std::string_view a, std::string_view b) {

@@ -12,7 +12,7 @@
 
 #include <memory>
 
-#include "machine/common/sources.h"
+#include "machine/common/interrupt_sources.h"
 
 namespace velmic {
 

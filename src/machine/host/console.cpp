@@ -2,15 +2,15 @@
 
 #include <cstdio>
 
-#include "machine/host/file_system.h"
+#include "machine/host/path.h"
 #include "machine/host/standard_files.h"
 
 namespace velmic {
 
 std::string program_name(const char* argv0) {
   const std::string path = argv0 && *argv0 ? argv0 : "velmic";
-  const size_t start = file_system::name_start(path);
-  return start == path.size() ? path : path.substr(start);
+  const std::string_view name = file_name_of(path);
+  return name.empty() ? path : std::string(name);
 }
 
 bool end_text_line(bool line_open) {

@@ -26,8 +26,8 @@ bool flush_to_disk(std::FILE* file);
 // good once this returns.
 bool replace(const std::string& from, const std::string& to);
 void remove(const std::string& path);
-// Where the last part of `path` (its file's name) begins: after the last
-// separator ("/"; on Windows "\\" and a drive's ":" too), 0 when it has none.
-size_t name_start(const std::string& path);
+// What ends a part of a path: "/"; on Windows "\\" and a drive's ":" too
+// (path.h splits a path by them).
+extern const char SEPARATORS[];
 
 }  // namespace velmic::file_system

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "machine/common/sources.h"
+#include "machine/common/interrupt_sources.h"
 
 namespace velmic {
 

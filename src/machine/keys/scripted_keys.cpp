@@ -20,13 +20,16 @@ std::string hex_byte(uint8_t byte) {
   return {DIGITS[byte >> 4], DIGITS[byte & 15]};
 }
 
-bool parse_count(std::string_view text, uint64_t& value) {
-  if (text.empty()) return false;
+WholeNumber parse_whole_number(std::string_view text, uint64_t& value, uint64_t most) {
+  if (text.empty()) return WholeNumber::NotANumber;
   for (char c : text)
-    if (c < '0' || c > '9') return false;
+    if (c < '0' || c > '9') return WholeNumber::NotANumber;
   // from_chars refuses a number too large for 64 bits, leading zeros or not.
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size();
+  uint64_t n = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || end != text.data() + text.size() || n > most) return WholeNumber::TooLarge;
+  value = n;
+  return WholeNumber::Number;
 }
 
 namespace {
@@ -50,7 +53,7 @@ std::string parse_key_entry(std::string_view entry, uint64_t previous, ScriptedK
   const size_t colon = entry.find(':');
   if (colon == std::string_view::npos) return "not FRAME:SCANCODE";
   uint64_t frame = 0;
-  if (!parse_count(entry.substr(0, colon), frame) || frame == 0 || frame > MAX_FRAMES)
+  if (parse_whole_number(entry.substr(0, colon), frame, MAX_FRAMES) != WholeNumber::Number || frame == 0)
     return "the frame must be a number from 1";
   const std::string_view sc = entry.substr(colon + 1);
   if (sc.size() != 2 || hex_digit(sc[0]) < 0 || hex_digit(sc[1]) < 0) return "the scan code must be two hex digits";

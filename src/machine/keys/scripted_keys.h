@@ -21,6 +21,7 @@ namespace velmic {
 struct ScriptedKey {
   uint64_t frame;
   uint8_t scan;
+  bool operator==(const ScriptedKey&) const = default;
 };
 
 // The longest run anyone can ask for, and the most keys a script may hold.
@@ -31,14 +32,19 @@ inline constexpr size_t MAX_SCRIPTED_KEYS = 1'000'000;
 // (say, a binary without line ends) is given up on quickly.
 inline constexpr size_t MAX_KEY_FILE_LINE = 4096;
 
-// The text forms the command line, key files and the page's address share:
-// a hex digit's value (-1 for none), a byte as two upper-case hex digits,
-// and a whole number of digits alone (false too when it does not fit in 64
-// bits). (Written out rather than printf's: the page's module then has no
-// printf, 7 KB.)
+// The text forms the command line, key files, the window's size and the
+// page's address share: a hex digit's value (-1 for none), a byte as two
+// upper-case hex digits (written out rather than printf's: the page's
+// module then has no printf, 7 KB), and a whole number, the one parser of
+// them all.
 int hex_digit(char c);
 std::string hex_byte(uint8_t byte);
-bool parse_count(std::string_view text, uint64_t& value);
+// What a whole number's text is: decimal digits alone (no sign, no blank;
+// leading zeros are taken) of a number up to `most` (Number, in `value`); the
+// same digits of a larger one, beyond 64 bits too (TooLarge); anything else,
+// the empty text among it (NotANumber).
+enum class WholeNumber { Number, TooLarge, NotANumber };
+WholeNumber parse_whole_number(std::string_view text, uint64_t& value, uint64_t most = UINT64_MAX);
 
 // One entry: "" when it is good (and `key` set), else what is wrong with it.
 // `previous` is the frame of the entry before it (1 for the first).

@@ -73,19 +73,55 @@ std::string_view meant(BackendTable backends, std::string_view name) {
 
 namespace {
 
-// What no single option can check: how the options go together.
-std::string check_together(const Options& o, BackendTable backends, const std::set<std::string>& given) {
-  if (o.screenshot_frame && o.screenshot.empty()) return "--screenshot-frame needs --screenshot";
-  if (o.capture_4_3 != 0 && o.screenshot.empty() && o.record.empty())
-    return "--capture-4-3 needs --screenshot or --record";
-  if (o.screenshot_frame && o.frames && *o.screenshot_frame > *o.frames)
-    return "--screenshot-frame: frame " + std::to_string(*o.screenshot_frame) + " comes after the last frame " +
-           std::to_string(*o.frames);
+// The value read for the option `name`, or null.
+const std::string* value_given(const std::vector<GivenOption>& read, std::string_view name) {
+  for (const GivenOption& g : read)
+    if (g.option->name == name) return &g.value;
+  return nullptr;
+}
+
+// The options of the tables, common ones first, in the usage's order.
+std::vector<const OptionSpec*> every_option(BackendTable backends) {
+  std::vector<const OptionSpec*> all;
+  for (const OptionSpec& o : common_options()) all.push_back(&o);
+  for (const Backend* b : backends)
+    for (const OptionSpec& o : b->options)
+      if (std::find(all.begin(), all.end(), &o) == all.end()) all.push_back(&o);
+  return all;
+}
+
+// What no single option can check: how the options go together, as their
+// entries say (needs, no_later_than, output, excludes) and as the backend
+// asked for takes them.
+std::string check_together(const ParseResult& r, BackendTable backends) {
+  const Options& o = r.options;
+  const std::vector<const OptionSpec*> options = every_option(backends);
+  for (const OptionSpec* option : options) {
+    if (option->needs.empty() || !value_given(r.read, option->name)) continue;
+    bool met = false;
+    std::string needed;
+    for (std::string_view rest = option->needs; !rest.empty();) {
+      const std::string_view name = rest.substr(0, rest.find(' '));
+      rest.remove_prefix(std::min(rest.size(), name.size() + 1));
+      met = met || value_given(r.read, name);
+      needed += (needed.empty() ? "" : " or ") + std::string(name);
+    }
+    if (!met) return std::string(option->name) + " needs " + needed;
+  }
+  for (const OptionSpec* option : options) {
+    const std::string* mine = value_given(r.read, option->name);
+    const std::string* last = option->no_later_than.empty() ? nullptr : value_given(r.read, option->no_later_than);
+    uint64_t frame = 0, last_frame = 0;
+    if (mine && last && parse_whole_number(*mine, frame) == WholeNumber::Number &&
+        parse_whole_number(*last, last_frame) == WholeNumber::Number && frame > last_frame)
+      return std::string(option->name) + ": frame " + std::to_string(frame) + " comes after the last frame " +
+             std::to_string(last_frame);
+  }
   // Two outputs into one file would leave only the one finished last.
-  const std::string* outputs[] = {&o.dump, &o.screenshot, &o.record, &o.save_keys};
-  for (size_t i = 0; i < std::size(outputs); ++i)
-    for (size_t j = i + 1; j < std::size(outputs); ++j)
-      if (!outputs[i]->empty() && *outputs[i] == *outputs[j]) return "the same file is given for two outputs";
+  for (size_t i = 0; i < r.read.size(); ++i)
+    for (size_t j = i + 1; j < r.read.size(); ++j)
+      if (r.read[i].option->output && r.read[j].option->output && r.read[i].value == r.read[j].value)
+        return "the same file is given for two outputs";
   // The first by name is the one a message names.
   std::vector<const OptionSpec*> own = o.backend_options;
   std::sort(own.begin(), own.end(), [](const OptionSpec* a, const OptionSpec* b) { return a->name < b->name; });
@@ -94,10 +130,10 @@ std::string check_together(const Options& o, BackendTable backends, const std::s
       if (!o.backend->accepts(option))
         return std::string(option->name) + " needs " + backends_taking(backends, option) + ", not " +
                std::string(o.backend->flag);
-  for (const std::string& name : given) {  // in order of their names
+  for (const std::string& name : r.given) {  // in order of their names
     bool backend_own = false;
     const OptionSpec* option = option_named(backends, name, backend_own);
-    if (option && !option->excludes.empty() && given.count(std::string(option->excludes)))
+    if (option && !option->excludes.empty() && r.given.count(std::string(option->excludes)))
       return name + " and " + std::string(option->excludes) + " exclude each other";
   }
   return "";
@@ -146,9 +182,10 @@ ParseResult parse_options(const std::vector<std::string>& args, BackendTable bac
     }
     if (std::string e = option->set(o, name, value); !e.empty()) return fail(e);
     if (own) o.backend_options.push_back(option);
+    result.read.push_back({option, value});
   }
   if (o.help || o.version) return result;
-  if (std::string e = check_together(o, backends, seen); !e.empty()) return fail(e);
+  if (std::string e = check_together(result, backends); !e.empty()) return fail(e);
   return result;
 }
 

@@ -14,10 +14,17 @@
 
 namespace velmic {
 
+// An option as given: its entry and its value ("" for a flag).
+struct GivenOption {
+  const OptionSpec* option;
+  std::string value;
+};
+
 struct ParseResult {
   Options options;
   std::string error;            // empty when the command line is good
   std::set<std::string> given;  // the options and backend flags given, by name ("--frames")
+  std::vector<GivenOption> read;  // the options read, with their values, in order (not the backend's flag)
 };
 
 ParseResult parse_options(const std::vector<std::string>& args, BackendTable backends);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "machine/common/built_variant.h"
+#include "machine/common/exit_codes.h"
 #include "machine/common/machine.h"
 #include "machine/files/dump.h"
 #include "machine/files/key_file_sink.h"
@@ -28,7 +29,7 @@ constexpr const char* NAME = velmic::BUILT_NAME;
 // hold, and exit code 2.
 int refuse(const std::string& program, const std::string& message) {
   velmic::print_message(velmic::printable(program), velmic::printable(message), false);
-  return 2;
+  return velmic::EXIT_CODE_ERROR;
 }
 
 }  // namespace

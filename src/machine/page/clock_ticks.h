@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "machine/common/sources.h"
+#include "machine/common/interrupt_sources.h"
 
 namespace velmic {
 

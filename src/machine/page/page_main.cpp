@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "machine/common/exit_codes.h"
 #include "machine/common/machine.h"
 #include "machine/page/page_options.h"
 #include "machine/page/web_page.h"
@@ -17,7 +18,7 @@ int run_page(PageCalls& calls, std::string_view query, std::optional<std::string
   }
   if (!parsed.error.empty()) {
     calls.refuse(printable(parsed.error), page_parameter_list());
-    return 2;
+    return EXIT_CODE_ERROR;
   }
   const bool b = parsed.options.page.variant == 'b';
   ClockTicks ticks([&calls] { return calls.now_ms(); });

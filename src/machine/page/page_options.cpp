@@ -42,9 +42,7 @@ std::string set_scale(Options& o, std::string_view shown, const std::string& val
 std::string set_pause(Options& o, std::string_view shown, const std::string& value) {
   uint64_t n = 0;
   // At most 13 digits, leading zeros among them.
-  const bool digits =
-      !value.empty() && value.size() <= 13 && value.find_first_not_of("0123456789") == std::string::npos;
-  if (!digits || !parse_count(value, n) || n < 1 || n > MAX_FRAMES)
+  if (value.size() > 13 || parse_whole_number(value, n, MAX_FRAMES) != WholeNumber::Number || n == 0)
     return quoted(shown, value, "a frame number from 1");
   o.page.pause_at = n;
   return "";

@@ -15,7 +15,7 @@
 #include "machine/common/display.h"
 #include "machine/common/pixels.h"
 #include "machine/common/sink.h"
-#include "machine/common/sources.h"
+#include "machine/common/interrupt_sources.h"
 #include "machine/page/clock_ticks.h"
 #include "machine/page/page_calls.h"
 

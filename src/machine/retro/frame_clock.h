@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "machine/common/sources.h"
+#include "machine/common/interrupt_sources.h"
 
 namespace velmic {
 

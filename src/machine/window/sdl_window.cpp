@@ -10,6 +10,7 @@
 #include "machine/common/fit.h"
 #include "machine/common/machine.h"
 #include "machine/host/desktop.h"
+#include "machine/host/environment.h"
 #include "machine/host/pictures.h"
 #include "machine/window/sdl_keys.h"
 #include "machine/window/x11_errors.h"
@@ -33,21 +34,14 @@ struct SystemLibraryAllocations {
 #endif
 };
 
-std::string sdl_error(const char* what) {
-  std::string message = std::string(what) + ": " + SDL_GetError();
-  std::replace(message.begin(), message.end(), '\n', ' ');
-  return message;
-}
-
-bool set(const char* variable) {
-  const char* value = std::getenv(variable);
-  return value && *value;
-}
+// Made one line where it is printed, by printable(), as every message is.
+std::string sdl_error(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
 
 // Where SDL looked for a display, for the message when it found none:
 // " (SDL_VIDEODRIVER=x11, DISPLAY=:0)", "" where nothing names it.
 std::string display_named() {
-  std::string where = set("SDL_VIDEODRIVER") ? std::string("SDL_VIDEODRIVER=") + std::getenv("SDL_VIDEODRIVER") : "";
+  const std::string driver = environment_value("SDL_VIDEODRIVER");
+  std::string where = driver.empty() ? "" : "SDL_VIDEODRIVER=" + driver;
   const std::string desktop = desktop_named();
   if (!desktop.empty()) where += (where.empty() ? "" : ", ") + desktop;
   return where.empty() ? "" : " (" + where + ")";
@@ -91,8 +85,8 @@ bool scaled_desktop(SDL_Window* window) {
 // draws off the screen: a run that nobody sees and that never ends. (Its
 // probe of a Wayland nobody named also prints a line of its own.)
 std::string video_drivers() {
-  if (set("SDL_VIDEODRIVER")) return std::getenv("SDL_VIDEODRIVER");
-  return desktop_window_systems();
+  const std::string driver = environment_value("SDL_VIDEODRIVER");
+  return driver.empty() ? desktop_window_systems() : driver;
 }
 
 bool switches_full_screen(const SDL_Keysym& key) {

@@ -3,6 +3,7 @@
 
 #include "machine/common/backend.h"
 #include "machine/host/desktop.h"
+#include "machine/keys/scripted_keys.h"
 #include "machine/window/sdl_window.h"
 
 namespace velmic {
@@ -24,19 +25,17 @@ std::string set_display_rate(Options& o, std::string_view, const std::string&) {
 
 constexpr uint64_t MAX_WINDOW_SIDE = 16384;  // what X11 and the GPUs of today take
 
-bool digits_only(std::string_view text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
 // WIDTHxHEIGHT (or WIDTHXHEIGHT), each side from 1 to MAX_WINDOW_SIDE.
 std::string set_window_size(Options& o, std::string_view shown, const std::string& value) {
   const std::string_view text = value;
   const size_t x = text.find_first_of("xX");
   const std::string_view w = text.substr(0, x), h = x == std::string_view::npos ? "" : text.substr(x + 1);
-  if (!digits_only(w) || !digits_only(h))
-    return std::string(shown) + ": '" + value + "' is not WIDTHxHEIGHT (e.g. 1280x960)";
   uint64_t width = 0, height = 0;
-  const bool fits = parse_count(w, width) && parse_count(h, height);
+  const WholeNumber w_number = parse_whole_number(w, width), h_number = parse_whole_number(h, height);
+  if (w_number == WholeNumber::NotANumber || h_number == WholeNumber::NotANumber)
+    return std::string(shown) + ": '" + value + "' is not WIDTHxHEIGHT (e.g. 1280x960)";
+  // Digits beyond 64 bits are too large, not no number.
+  const bool fits = w_number == WholeNumber::Number && h_number == WholeNumber::Number;
   if (fits && (width == 0 || height == 0))
     return std::string(shown) + ": " + value + " has a side of 0 (each side is from 1 to " +
            std::to_string(MAX_WINDOW_SIDE) + ")";
@@ -53,7 +52,7 @@ bool parse_coordinate(std::string_view text, int& to) {
   const bool negative = !text.empty() && text.front() == '-';
   if (negative) text.remove_prefix(1);
   uint64_t n = 0;
-  if (!digits_only(text) || !parse_count(text, n) || n > MAX_WINDOW_SIDE) return false;
+  if (parse_whole_number(text, n, MAX_WINDOW_SIDE) != WholeNumber::Number) return false;
   to = negative ? -static_cast<int>(n) : static_cast<int>(n);
   return true;
 }

@@ -6,30 +6,23 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "machine/host/environment.h"
 #include "machine/host/pictures.h"
 
 namespace velmic {
 
-namespace {
-
-bool set(const char* variable) {
-  const char* value = std::getenv(variable);
-  return value && *value;
-}
-
-}  // namespace
-
 std::string desktop_window_systems() {
   std::string systems;
-  if (set("DISPLAY")) systems = "x11";
-  if (set("WAYLAND_DISPLAY")) systems += systems.empty() ? "wayland" : ",wayland";
+  if (!environment_value("DISPLAY").empty()) systems = "x11";
+  if (!environment_value("WAYLAND_DISPLAY").empty()) systems += systems.empty() ? "wayland" : ",wayland";
   return systems;
 }
 
 std::string desktop_named() {
   std::string where;
   for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
-    if (set(variable)) where += (where.empty() ? "" : ", ") + std::string(variable) + "=" + std::getenv(variable);
+    if (const std::string value = environment_value(variable); !value.empty())
+      where += (where.empty() ? "" : ", ") + std::string(variable) + "=" + value;
   return where;
 }
 
@@ -60,11 +53,10 @@ std::string read_small_file(const std::string& path) {
 }  // namespace
 
 std::string pictures_folder() {
-  const char* home_set = std::getenv("HOME");
-  const std::string home = home_set ? home_set : "";
-  if (const char* named = std::getenv("XDG_PICTURES_DIR"); named && is_folder(named)) return named;
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  const std::string config_home = config && *config == '/' ? config : home.empty() ? "" : home + "/.config";
+  const std::string home = environment_value("HOME");
+  if (const std::string named = environment_value("XDG_PICTURES_DIR"); !named.empty() && is_folder(named)) return named;
+  const std::string config = environment_value("XDG_CONFIG_HOME");
+  const std::string config_home = config.rfind('/', 0) == 0 ? config : home.empty() ? "" : home + "/.config";
   if (!config_home.empty() && !home.empty()) {
     const std::string named = pictures_dir_of(read_small_file(config_home + "/user-dirs.dirs"), home);
     if (is_folder(named)) return named;

@@ -8,7 +8,11 @@
 #include <cstdint>
 #include <ctime>
 
+#include "machine/host/path.h"
+
 namespace velmic::file_system {
+
+const char SEPARATORS[] = "/";
 
 namespace {
 
@@ -20,8 +24,8 @@ std::FILE* stream_of(int fd) {
 }
 
 std::string directory_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const size_t start = path.size() - file_name_of(path).size();  // of the file's name
+  return start == 0 ? "." : start == 1 ? "/" : path.substr(0, start - 1);
 }
 
 // The rename itself lasts once the directory holding it is on the disk.
@@ -108,10 +112,5 @@ bool replace(const std::string& from, const std::string& to) {
 }
 
 void remove(const std::string& path) { ::unlink(path.c_str()); }
-
-size_t name_start(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? 0 : slash + 1;
-}
 
 }  // namespace velmic::file_system

@@ -9,6 +9,8 @@
 
 namespace velmic::file_system {
 
+const char SEPARATORS[] = "/\\:";
+
 namespace {
 
 // The system's error as errno, for strerror(): the failures a file of ours
@@ -131,10 +133,5 @@ bool replace(const std::string& from, const std::string& to) {
 }
 
 void remove(const std::string& path) { DeleteFileW(wide(path).c_str()); }
-
-size_t name_start(const std::string& path) {
-  const size_t separator = path.find_last_of("/\\:");
-  return separator == std::string::npos ? 0 : separator + 1;
-}
 
 }  // namespace velmic::file_system
