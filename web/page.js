@@ -134,7 +134,9 @@
       this.beams = document.getElementById('beams');  // crt's, over the picture
       this.scale = SCALES[0];
       this.factors = [1, 1];  // the canvas's pixels a screen pixel, across and down
-      this.frame = document.createElement('canvas');  // the 320 x 200 screen itself, for sharp
+      this.drawnAs = null;    // the scale the canvas was made for
+      this.picture = { w: 1, h: 1 };  // its size in device pixels
+      this.frame = document.createElement('canvas');  // the 320 x 200 screen itself
       this.frame.width = SCREEN_W;
       this.frame.height = SCREEN_H;
       this.frameContext = this.frame.getContext('2d', { alpha: false });
