@@ -161,13 +161,14 @@ struct Home {
 };
 
 TEST(SettingsFileRun, ABadFileIsOneLineAndExitCode2BeforeTheFirstFrame) {
-  const Home home("bad", "# mine\nfulscreen = yes\n");
+  // An option every build has: the window's are unknown where it is not built.
+  const Home home("bad", "# mine\ncaptur-4-3 = 2\n");
   const std::string dump = fresh_path("never.raw");
   Child program(VELMIC_A_PATH, {"--headless", "--frames", "3", "--dump", dump}, home.environment());
   EXPECT_EQ(program.wait(20s), 2);
   EXPECT_EQ(program.out(), "");
   EXPECT_EQ(program.err(), "velmic-a: " + home.config +
-                               "/velmic/velmic.conf: line 2: unknown setting 'fulscreen': did you mean fullscreen?\n");
+                               "/velmic/velmic.conf: line 2: unknown setting 'captur-4-3': did you mean capture-4-3?\n");
   EXPECT_FALSE(std::filesystem::exists(dump));
 }
 
