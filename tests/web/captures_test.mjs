@@ -4,27 +4,15 @@
 // of consecutive native frames, the first of them the frame after the start,
 // each 500/35043 s; both are named as the window names its captures, and
 // the program never sees their keys.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { launch, serve } from './browser.mjs';
-import { ROOT, SCREEN_BYTES, SITE, nativeFrames, openPage, runNative, temporaryDirectory, until } from './support.mjs';
+import { ROOT, SCREEN_BYTES, nativeFrames, runNative, servedPage, temporaryDirectory, until } from './support.mjs';
 
-let site, browser, downloads, context;
-before(async () => {
-  site = await serve(SITE);
-  browser = await launch();
-  downloads = temporaryDirectory();
-  context = await browser.createBrowserContext({ downloadBehavior: { policy: 'allow', downloadPath: downloads } });
-});
-after(async () => {
-  await browser?.close();
-  await site?.close();
-  if (downloads) fs.rmSync(downloads, { recursive: true, force: true });
-});
+const served = servedPage({ downloads: true });
 
 const KEYS = '5:4B,9:48,30:4E,31:4E,70:4D';
 const CAPTURE_NAME = /^velmic-[ab]-\d{4}-\d\d-\d\d-\d{6}(-\d+)?\.png$/;
@@ -33,23 +21,8 @@ const typedBy = frame => KEYS.split(',').map(k => k.split(':')).map(([f, scan]) 
   .filter(([f]) => f <= frame);
 const pause = ms => new Promise(resolve => setTimeout(resolve, ms));
 
-// The file the browser saved after `act`, as its name and its bytes (taken
-// away, so that the next one is new again).
-async function download(act) {
-  await act();
-  for (let i = 0; i < 400; i++) {
-    const saved = fs.readdirSync(downloads).filter(name => !name.endsWith('.crdownload'));
-    if (saved.length === 1) {
-      const file = path.join(downloads, saved[0]);
-      await pause(100);  // written whole
-      const bytes = fs.readFileSync(file);
-      fs.rmSync(file);
-      return { name: saved[0], bytes };
-    }
-    await pause(50);
-  }
-  throw new Error(`nothing was saved in ${downloads}: ${fs.readdirSync(downloads)}`);
-}
+// The file the browser saved after `act`, as its name and its bytes.
+const download = act => served.saved(act);
 
 // A PNG as Debian's PIL decodes it (tests/support/pil_frames.py), every frame whole,
 // as palette indices, the palette, and each frame's duration.
@@ -108,7 +81,7 @@ describe('the page\'s captures', () => {
   ]) {
     test(`a screenshot by ${how} is the native frame on the screen in its palette`, async () => {
       const frame = 40;
-      const page = await openPage(context, `${site.url}?variant=${variant}&keys=${KEYS}&pause=${frame}`);
+      const page = await served.open(`?variant=${variant}&keys=${KEYS}&pause=${frame}`);
       await until(page, n => velmic.paused && velmic.framesShown === n, frame);
       const shot = await download(() => shoot(page));
       assert.match(shot.name, CAPTURE_NAME);
@@ -130,7 +103,7 @@ describe('the page\'s captures', () => {
   ]) {
     test(`a recording by ${how} is the native frames shown while it ran, at 70.086 Hz`, async () => {
       const from = 20;
-      const page = await openPage(context, `${site.url}?keys=${KEYS}&pause=${from}`);
+      const page = await served.open(`?keys=${KEYS}&pause=${from}`);
       await until(page, n => velmic.paused && velmic.framesShown === n, from);
       await start(page);
       await until(page, () => velmic.recording);
@@ -155,7 +128,7 @@ describe('the page\'s captures', () => {
   }
 
   test('a recording still going when the run ends is saved, up to its last frame', async () => {
-    const page = await openPage(context, `${site.url}?keys=${KEYS}&pause=10&frames=50`);
+    const page = await served.open(`?keys=${KEYS}&pause=10&frames=50`);
     await until(page, () => velmic.paused && velmic.framesShown === 10);
     await page.click('#record');
     const recording = await download(() => page.evaluate(() => velmic.pause(false)));

@@ -1,45 +1,23 @@
 // Key files in the page (Chromium): a session saved in the page replays in
 // the native program to the same frames, and one the native program saved
 // replays in the page, loaded through the file picker or dropped on it.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { launch, serve } from './browser.mjs';
-import { SITE, checksum, endOf, nativeFrames, openPage, runNative, temporaryDirectory, until } from './support.mjs';
+import { checksum, endOf, nativeFrames, runNative, servedPage, temporaryDirectory, until } from './support.mjs';
 
-let site, browser, downloads, context;
-before(async () => {
-  site = await serve(SITE);
-  browser = await launch();
-  downloads = temporaryDirectory();
-  context = await browser.createBrowserContext({ downloadBehavior: { policy: 'allow', downloadPath: downloads } });
-});
-after(async () => {
-  await browser?.close();
-  await site?.close();
-  if (downloads) fs.rmSync(downloads, { recursive: true, force: true });
-});
+const served = servedPage({ downloads: true });
 
-const open = query => openPage(context, site.url + query);
+const open = query => served.open(query);
 const pause = ms => new Promise(resolve => setTimeout(resolve, ms));
 
 // Clicks "Save keys" and returns the name and the text of the file the
 // browser saved (taken away, so that the next one is new again).
 async function saveKeys(page) {
-  await page.click('#save-keys');
-  for (let i = 0; i < 200; i++) {
-    const saved = fs.readdirSync(downloads).filter(name => !name.endsWith('.crdownload'));
-    if (saved.length === 1) {
-      const file = path.join(downloads, saved[0]);
-      const text = fs.readFileSync(file, 'latin1');
-      fs.rmSync(file);
-      return { name: saved[0], text };
-    }
-    await pause(50);
-  }
-  throw new Error(`no key file was saved in ${downloads}: ${fs.readdirSync(downloads)}`);
+  const { name, bytes } = await served.saved(() => page.click('#save-keys'));
+  return { name, text: bytes.toString('latin1') };
 }
 
 // A key file given to the page, `how`: through the file picker, or dropped.

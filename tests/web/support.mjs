@@ -78,18 +78,43 @@ export const endOf = page => until(page, () => velmic.state === 'ended' || velmi
 
 // The built page served and a browser started for one test file's tests
 // (the hooks are registered here); `served.open(query, viewport)` opens the
-// page with that address in a new tab.
-export function servedPage() {
-  const served = { site: null, browser: null };
+// page with that address in a new tab. With `downloads`, what the page
+// saves goes into a folder of the tests' own, and `served.saved(act)` is
+// the one file saved after `act`, as its name and its bytes (taken away, so
+// that the next one is new again).
+export function servedPage({ downloads = false } = {}) {
+  const served = { site: null, browser: null, context: null, downloads: null };
   before(async () => {
     assert.ok(fs.existsSync(path.join(SITE, 'velmic.wasm')), `no page built in ${SITE}`);
     served.site = await serve(SITE);
     served.browser = await launch();
+    if (!downloads) return;
+    served.downloads = temporaryDirectory();
+    served.context = await served.browser.createBrowserContext({
+      downloadBehavior: { policy: 'allow', downloadPath: served.downloads },
+    });
   });
   after(async () => {
     await served.browser?.close();
     await served.site?.close();
+    if (served.downloads) fs.rmSync(served.downloads, { recursive: true, force: true });
   });
-  served.open = (query, viewport = DESKTOP) => openPage(served.browser, served.site.url + query, viewport);
+  served.open = (query, viewport = DESKTOP) =>
+    openPage(served.context ?? served.browser, served.site.url + query, viewport);
+  served.saved = async act => {
+    await act();
+    for (let i = 0; i < 400; i++) {
+      const saved = fs.readdirSync(served.downloads).filter(name => !name.endsWith('.crdownload'));
+      if (saved.length === 1) {
+        const file = path.join(served.downloads, saved[0]);
+        await new Promise(resolve => setTimeout(resolve, 100));  // written whole
+        const bytes = fs.readFileSync(file);
+        fs.rmSync(file);
+        return { name: saved[0], bytes };
+      }
+      await new Promise(resolve => setTimeout(resolve, 50));
+    }
+    throw new Error(`nothing was saved in ${served.downloads}: ${fs.readdirSync(served.downloads)}`);
+  };
   return served;
 }

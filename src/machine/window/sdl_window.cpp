@@ -260,7 +260,7 @@ void SdlWindow::expand(const Picture& picture) {
   }
   const ScreenRect rows = expanded_version_ == 0 ? ScreenRect::whole() : picture.changed;
   const ScreenRect box = expand_changes(picture, rows, colours_, picture_, changed_rows_);
-  changed_box_ = changed_box_.united(box);
+  if (!renderer_) changed_box_ = changed_box_.united(box);  // what the surface has yet to draw
   expanded_version_ = picture.version;
   if (!texture_ || box.empty()) return;
   const SDL_Rect part{box.x0, box.y0, box.width(), box.height()};
